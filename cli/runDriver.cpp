@@ -1,0 +1,102 @@
+// runDriver.cpp -- the run sequence: options, walk, result, patch, procedure file, exit status.
+#include "cli/runSettings.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "cli/optionsFile.h"
+#include "output/mhxPatcher.h"
+#include "output/procedureFile.h"
+#include "scan/blockWalk.h"
+
+// The run's records exist once and live for the whole run.
+static RunSettings settings;
+static ScanState scanState;
+static FileOptions fileOptions;
+
+static bool isDirectory(FILE* pfFile) {
+    struct stat fileStatus;
+    return fstat(fileno(pfFile), &fileStatus) == 0 && S_ISDIR(fileStatus.st_mode);
+}
+
+// Opens the MHX file and walks it. Returns 0, or 1 after printing the message.
+static int walkMhxFile() {
+    // Binary: the line-reading rule handles CR LF and 0x1A the same on every platform.
+    FILE* pfMhxFile = fopen(settings.pcMhxFile, "rb");
+    if (pfMhxFile != nullptr && isDirectory(pfMhxFile)) {
+        fclose(pfMhxFile);
+        pfMhxFile = nullptr;
+    }
+    if (pfMhxFile == nullptr) {
+        fprintf(stderr, "ERROR#102: MHX file not found: %s\n", settings.pcMhxFile);
+        return 1;
+    }
+    const WalkInput input{settings.u32AddressList, settings.u8AddressCount, settings.u8Algorithm,
+                          settings.u32CheckAddress};
+    const int s32Failed = scanBlocks(pfMhxFile, input, scanState);
+    fclose(pfMhxFile);
+    if (s32Failed != 0) {
+        fputs("ERROR#103: MHX file error\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+int runMain(int s32Count, const char* const* ppcVector) {
+    settings = RunSettings{};
+    initScanState(scanState);
+
+    // An empty command line asks for the usage text.
+    if (s32Count < 2) {
+        printUsage(s32Count > 0 && ppcVector[0] != nullptr ? ppcVector[0] : "");
+        return 1;
+    }
+
+    // A single argument that is no option names an options file, whose first line stands in
+    // for the command line. Its last token is reached only as the value of the option before it.
+    if (s32Count == 2 && ppcVector[1][0] != '-' && ppcVector[1][0] != '/') {
+        if (readOptionsFile(ppcVector[1], fileOptions) != 0) return 1;
+        s32Count = fileOptions.s32TokenCount;
+        ppcVector = fileOptions.pu8ParsedFileOptions;
+    }
+
+    // Parse. A non-option at position 1 cannot be told from failure and ends the run silently.
+    if (parseArguments(s32Count, ppcVector, settings) == 1) return 1;
+
+    // The file names must be there before any file is opened.
+    if (settings.u8ProcedureRequested && settings.pcProcedureFile == nullptr) {
+        fputs("ERROR#100: Procedure file name missing\n", stderr);
+        return 1;
+    }
+    if (settings.pcMhxFile == nullptr) {
+        fputs("ERROR#101: MHX file name missing\n", stderr);
+        return 1;
+    }
+
+    // Walk the image and check that every block was reached.
+    if (walkMhxFile() != 0) return 1;
+    if (scanState.u8BlockIndex != settings.u8AddressCount) {
+        fputs("ERROR#104: MHX file does not contain all Flash block data\n", stderr);
+        return 1;
+    }
+
+    // Patch the value into the image, or print it.
+    const uint16_t u16CheckValue = scanState.u16CheckValue;
+    if (settings.u8PatchRequested) {
+        if (patchMhxFile(settings.pcMhxFile, settings.u32CheckAddress, u16CheckValue, scanState) != 0) return 1;
+        fprintf(stderr, "\n'0x%04X' patched in MHX file: %s\n", static_cast<unsigned>(u16CheckValue),
+                settings.pcMhxFile);
+    } else if (settings.u8Algorithm == CheckAlgorithm::Crc16) {
+        fprintf(stderr, "\nGenerated CRC16: 0x%04X\n", static_cast<unsigned>(u16CheckValue));
+    } else {
+        fprintf(stderr, "\nGenerated Checksum: 0x%04X\n", static_cast<unsigned>(u16CheckValue));
+    }
+
+    // Hand the value to the debugger.
+    if (settings.u8ProcedureRequested &&
+        writeProcedureFile(settings.pcProcedureFile, settings.u32CheckAddress, u16CheckValue) != 0) {
+        fputs("ERROR#105: Cannot create procedure file\n", stderr);
+        return 1;
+    }
+    return 0;
+}

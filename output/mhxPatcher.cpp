@@ -1,0 +1,152 @@
+// mhxPatcher.cpp -- finds the record of the check address again and rewrites its hex pairs.
+#include "output/mhxPatcher.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "scan/s2Record.h"
+
+constexpr uint32_t u32DataPosition = 10;
+
+enum class Found { Record, None, Truncated, ReadError };
+
+// One record line and the edited copy that will be written back.
+struct PatchLine {
+    S2Record record;
+    char u8NewLine[u32MaxLineChars + 1];
+};
+
+static MhxReader reader;
+static PatchLine holderLine;
+static PatchLine nextLine;
+
+// Reads lines from where the reader stands until a data record holds u32CheckAddress.
+static Found searchHolder(S2Record& record, uint32_t u32CheckAddress) {
+    for (;;) {
+        const LineStatus status = readMhxLine(reader, record);
+        if (status == LineStatus::Error) return Found::ReadError;
+        if (status == LineStatus::End) return Found::None;
+        parseRecordLine(record);
+        if (!isDataRecord(record)) continue;
+        if (record.u8Truncated) return Found::Truncated;
+        if (holdsAddress(record, u32CheckAddress)) return Found::Record;
+    }
+}
+
+// The record is a complete data record with a byte at u32CheckAddress.
+static bool hasByteAt(const S2Record& record, uint32_t u32CheckAddress) {
+    return isDataRecord(record) && !record.u8Truncated &&
+           u32CheckAddress - record.u32S2Address < record.u8S2DataCount;
+}
+
+// Finds the record that holds the check address, leaving the reader right after its line.
+static Found findHolder(FILE* pfMhxFile, uint32_t u32CheckAddress, const ScanState& state, S2Record& record) {
+    if (state.s32CheckLine > 0) {
+        if (openReaderAt(reader, pfMhxFile, state.u64CheckLineOffset) != 0) return Found::ReadError;
+        const LineStatus status = readMhxLine(reader, record);
+        if (status == LineStatus::Error) return Found::ReadError;
+        if (status == LineStatus::Line) parseRecordLine(record);
+        if (status == LineStatus::Line && hasByteAt(record, u32CheckAddress)) return Found::Record;
+        // The line no longer is what the walk saw: look for the record from the start.
+        if (openReaderAt(reader, pfMhxFile, 0) != 0) return Found::ReadError;
+        return searchHolder(record, u32CheckAddress);
+    }
+    // The walk met every line up to its end offset; the first holder among them is the first
+    // in the file. Past a 0x1A or the end of the file there is nothing more to search.
+    if (state.s64HolderOffset >= 0) {
+        if (openReaderAt(reader, pfMhxFile, static_cast<uint64_t>(state.s64HolderOffset)) != 0) return Found::ReadError;
+    } else if (state.u8WalkAtEnd) {
+        return Found::None;
+    } else if (openReaderAt(reader, pfMhxFile, state.u64WalkEndOffset) != 0) {
+        return Found::ReadError;
+    }
+    return searchHolder(record, u32CheckAddress);
+}
+
+// Puts u8Byte at u32Position of the line copy and then the record's checksum.
+static void editLine(PatchLine& line, uint32_t u32Position, uint8_t u8Byte) {
+    putHexPair(line.u8NewLine, u32Position, u8Byte);
+    const uint8_t u8Count = line.record.u8S2DataCount;
+    putHexPair(line.u8NewLine, u32DataPosition + 2u * u8Count, recordChecksum(line.u8NewLine, u8Count));
+}
+
+// Writes the bytes of the line copy that differ from the line as read, each at its own offset.
+static int writeChangedBytes(FILE* pfMhxFile, const PatchLine& line) {
+    for (uint32_t u32Position = 0; u32Position < line.record.u8LineLength; u32Position++) {
+        if (line.u8NewLine[u32Position] == line.record.u8MhxLine[u32Position]) continue;
+        if (seekFile(pfMhxFile, line.record.u64LineOffset + u32Position) != 0) return 1;
+        if (fputc(line.u8NewLine[u32Position], pfMhxFile) == EOF) return 1;
+    }
+    return 0;
+}
+
+static int failPatch(FILE* pfMhxFile, const char* pcMessage) {
+    fputs(pcMessage, stderr);
+    fclose(pfMhxFile);
+    return 1;
+}
+
+// Only a regular file can be rewritten in place; a pipe or a device would hang or lose bytes.
+static bool isRegularFile(FILE* pfFile) {
+    struct stat fileStatus;
+    return fstat(fileno(pfFile), &fileStatus) == 0 && S_ISREG(fileStatus.st_mode);
+}
+
+int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16CheckValue, const ScanState& state) {
+    // Open for update without truncating; binary, so every byte stays as it is.
+    FILE* pfMhxFile = fopen(pcMhxPath, "rb+");
+    if (pfMhxFile != nullptr && !isRegularFile(pfMhxFile)) {
+        fclose(pfMhxFile);
+        pfMhxFile = nullptr;
+    }
+    if (pfMhxFile == nullptr) {
+        fprintf(stderr, "ERROR#302: MHX file cannot be opened for update: %s\n", pcMhxPath);
+        return 1;
+    }
+
+    // Find the record and, for a check word that straddles two records, the next one.
+    const Found found = findHolder(pfMhxFile, u32CheckAddress, state, holderLine.record);
+    if (found == Found::ReadError) return failPatch(pfMhxFile, "ERROR#303: MHX file write error\n");
+    if (found == Found::Truncated) return failPatch(pfMhxFile, "ERROR#103: MHX file error\n");
+    if (found == Found::None)
+        return failPatch(pfMhxFile, "ERROR#300: CRC16/Checksum address not contained in MHX file\n");
+
+    const S2Record& holder = holderLine.record;
+    const uint32_t u32Offset = u32CheckAddress - holder.u32S2Address;
+    const bool bStraddles = u32Offset + 1u >= holder.u8S2DataCount;
+    if (bStraddles) {
+        const LineStatus status = readMhxLine(reader, nextLine.record);
+        if (status == LineStatus::Error) return failPatch(pfMhxFile, "ERROR#303: MHX file write error\n");
+        if (status == LineStatus::Line) parseRecordLine(nextLine.record);
+        if (status == LineStatus::Line && isDataRecord(nextLine.record) && nextLine.record.u8Truncated)
+            return failPatch(pfMhxFile, "ERROR#103: MHX file error\n");
+        if (status == LineStatus::End || !isDataRecord(nextLine.record) ||
+            nextLine.record.u32S2Address != u32CheckAddress + 1u)
+            return failPatch(pfMhxFile,
+                             "ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n");
+    }
+
+    // Edit copies of the lines; the check word goes in low byte first.
+    const uint8_t u8Low = static_cast<uint8_t>(u16CheckValue & 0xFF);
+    const uint8_t u8High = static_cast<uint8_t>(u16CheckValue >> 8);
+    memcpy(holderLine.u8NewLine, holder.u8MhxLine, sizeof(holderLine.u8NewLine));
+    if (!bStraddles) {
+        putHexPair(holderLine.u8NewLine, u32DataPosition + 2u * (u32Offset + 1u), u8High);
+    } else {
+        memcpy(nextLine.u8NewLine, nextLine.record.u8MhxLine, sizeof(nextLine.u8NewLine));
+        editLine(nextLine, u32DataPosition, u8High);
+    }
+    editLine(holderLine, u32DataPosition + 2u * u32Offset, u8Low);
+
+    // Write back only what changed, then make sure it reached the file.
+    int s32Failed = writeChangedBytes(pfMhxFile, holderLine);
+    if (bStraddles && s32Failed == 0) s32Failed = writeChangedBytes(pfMhxFile, nextLine);
+    if (s32Failed == 0) s32Failed = fflush(pfMhxFile) != 0 ? 1 : 0;
+    if (fclose(pfMhxFile) != 0) s32Failed = 1;
+    if (s32Failed != 0) {
+        fputs("ERROR#303: MHX file write error\n", stderr);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,14 @@
+// mhxPatcher.h -- writes the check value into the MHX file in place.
+#pragma once
+
+#include <cstdint>
+
+#include "scan/blockWalk.h"  // ScanState
+
+// Writes u16CheckValue at u32CheckAddress of the image in pcMhxPath, low byte first, and gives
+// every changed record its checksum again. Only the changed hex pairs are written, each at its
+// own offset; everything else in the file keeps its bytes. The record is found at the walk's
+// check line when there is one, otherwise by a search from the start (helped by what the walk saw).
+// Nothing is written until both records are known to be there. Returns 0, or 1 after printing
+// ERROR#103, #300, #301, #302 or #303; the file is then unchanged.
+int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16CheckValue, const ScanState& state);

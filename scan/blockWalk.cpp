@@ -1,0 +1,141 @@
+// blockWalk.cpp -- the block walk and the two check algorithms.
+#include "scan/blockWalk.h"
+
+#include <climits>
+
+// Slice tables for the CRC: u16Slice[k][b] is the CRC register contribution of byte b followed
+// by k zero bytes. They are generated from the bit-by-bit definition, never typed by hand.
+struct CrcTables {
+    uint16_t u16Slice[8][256];
+};
+
+static constexpr uint16_t crc16BitStep(uint16_t u16Crc, uint8_t u8Byte) {
+    u16Crc = static_cast<uint16_t>(u16Crc ^ (u8Byte << 8));
+    for (uint32_t u32Bit = 0; u32Bit < 8; u32Bit++)
+        u16Crc = static_cast<uint16_t>((u16Crc & 0x8000u) ? (u16Crc << 1) ^ u16CrcPolynomial : (u16Crc << 1));
+    return u16Crc;
+}
+
+static constexpr CrcTables makeCrcTables() {
+    CrcTables tables{};
+    for (uint32_t u32Byte = 0; u32Byte < 256; u32Byte++)
+        tables.u16Slice[0][u32Byte] = crc16BitStep(0, static_cast<uint8_t>(u32Byte));
+    for (uint32_t u32Slice = 1; u32Slice < 8; u32Slice++)
+        for (uint32_t u32Byte = 0; u32Byte < 256; u32Byte++) {
+            const uint16_t u16Prev = tables.u16Slice[u32Slice - 1][u32Byte];
+            tables.u16Slice[u32Slice][u32Byte] =
+                static_cast<uint16_t>((u16Prev << 8) ^ tables.u16Slice[0][u16Prev >> 8]);
+        }
+    return tables;
+}
+static constexpr CrcTables crcTables = makeCrcTables();
+
+uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
+    for (uint32_t u32Index = 0; u32Index < u32Length; u32Index++) u16Crc = crc16BitStep(u16Crc, pu8Data[u32Index]);
+    return u16Crc;
+}
+
+uint16_t crc16Update(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
+    const auto& t = crcTables.u16Slice;
+    // Eight bytes at a time: the register folds into the first two, the rest only add their
+    // table entries, so the eight lookups do not wait on each other.
+    while (u32Length >= 8) {
+        u16Crc = static_cast<uint16_t>(
+            t[7][pu8Data[0] ^ (u16Crc >> 8)] ^ t[6][pu8Data[1] ^ (u16Crc & 0xFF)] ^ t[5][pu8Data[2]] ^
+            t[4][pu8Data[3]] ^ t[3][pu8Data[4]] ^ t[2][pu8Data[5]] ^ t[1][pu8Data[6]] ^ t[0][pu8Data[7]]);
+        pu8Data += 8;
+        u32Length -= 8;
+    }
+    for (uint32_t u32Index = 0; u32Index < u32Length; u32Index++)
+        u16Crc = static_cast<uint16_t>((u16Crc << 8) ^ t[0][(u16Crc >> 8) ^ pu8Data[u32Index]]);
+    return u16Crc;
+}
+
+uint16_t checksumUpdate(uint16_t u16Sum, const uint8_t* pu8Data, uint32_t u32Length) {
+    uint32_t u32Sum = u16Sum;
+    for (uint32_t u32Index = 0; u32Index < u32Length; u32Index++) u32Sum += pu8Data[u32Index];
+    return static_cast<uint16_t>(u32Sum);
+}
+
+static uint16_t feedBytes(uint16_t u16Value, CheckAlgorithm u8Algorithm, const uint8_t* pu8Data, uint32_t u32Length) {
+    return u8Algorithm == CheckAlgorithm::Crc16 ? crc16Update(u16Value, pu8Data, u32Length)
+                                                : checksumUpdate(u16Value, pu8Data, u32Length);
+}
+
+void initScanState(ScanState& state) {
+    state = ScanState{};
+    state.u16CheckValue = u16CheckStart;
+    state.s32CheckLine = -1;
+    state.s64HolderOffset = -1;
+}
+
+void resetCheck(ScanState& state) { state.u16CheckValue = u16CheckStart; }
+
+void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state, const WalkInput& input) {
+    const uint32_t u32First = input.pu32AddressList[state.u8BlockIndex];
+    const uint32_t u32Last = input.pu32AddressList[state.u8BlockIndex + 1];
+    const uint32_t u32Address = record.u32S2Address;
+    const uint32_t u32Count = record.u8S2DataCount;
+    // Offsets of the check word's two bytes within the record, modulo 2^32 like the addresses.
+    const uint32_t u32CheckOffset = input.u32CheckAddress - u32Address;
+    const uint32_t u32CheckHighOffset = input.u32CheckAddress + 1u - u32Address;
+
+    if (u32CheckOffset < u32Count && state.s32CheckLine == -1) {
+        state.s32CheckLine = s32Line;
+        state.u64CheckLineOffset = record.u64LineOffset;
+    }
+
+    // The common record lies wholly inside the block and holds no byte of the check word.
+    const uint32_t u32RecordLast = u32Address + u32Count - 1u;
+    if (u32RecordLast >= u32Address && u32First <= u32Address && u32RecordLast <= u32Last &&
+        u32CheckOffset >= u32Count && u32CheckHighOffset >= u32Count) {
+        state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, record.u8S2Data, u32Count);
+        return;
+    }
+    for (uint32_t u32Byte = 0; u32Byte < u32Count; u32Byte++) {
+        if (u32Byte == u32CheckOffset || u32Byte == u32CheckHighOffset) continue;
+        const uint32_t u32ByteAddress = u32Address + u32Byte;
+        if (u32ByteAddress < u32First || u32ByteAddress > u32Last) continue;
+        state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, &record.u8S2Data[u32Byte], 1);
+    }
+}
+
+int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
+    static MhxReader reader;
+    static S2Record record;
+    resetCheck(state);
+    state.u8InBlock = 0;
+    state.u8BlockIndex = 0;
+    if (openReaderAt(reader, pfFile, 0) != 0) return 1;
+
+    for (;;) {
+        const LineStatus status = readMhxLine(reader, record);
+        if (status == LineStatus::Error) return 1;
+        if (status == LineStatus::End) {
+            state.u8WalkAtEnd = 1;
+            break;
+        }
+        if (state.s32LineCounter < INT32_MAX) state.s32LineCounter++;
+        parseRecordLine(record);
+        if (!isDataRecord(record)) continue;
+        // A count that runs past its line would feed bytes that are not there.
+        if (record.u8Truncated) {
+            state.u8Truncated = 1;
+            return 1;
+        }
+        if (state.s64HolderOffset < 0 && holdsAddress(record, input.u32CheckAddress))
+            state.s64HolderOffset = static_cast<int64_t>(record.u64LineOffset);
+
+        const uint32_t u32RecordLast = record.u32S2Address + record.u8S2DataCount - 1u;
+        if (u32RecordLast >= input.pu32AddressList[state.u8BlockIndex]) state.u8InBlock = 1;
+        if (state.u8InBlock) accumulateRecord(record, state.s32LineCounter, state, input);
+        // At most one block completes per record; the next one starts with the following record.
+        if (u32RecordLast >= input.pu32AddressList[state.u8BlockIndex + 1]) {
+            state.u8InBlock = 0;
+            state.u8BlockIndex = static_cast<uint8_t>(state.u8BlockIndex + 2);
+            if (state.u8BlockIndex >= input.u8AddressCount) break;
+        }
+    }
+    state.u64WalkEndOffset = readerOffset(reader);
+    return 0;
+}

@@ -1,0 +1,63 @@
+// blockWalk.h -- the block walk: one pass over the MHX file that feeds every block byte into
+// the check value and notes where the check address lies.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "scan/s2Record.h"
+
+// At most 10 blocks, as pairs of first and last address.
+constexpr uint32_t u32MaxAddresses = 20;
+
+enum class CheckAlgorithm : uint8_t { Crc16 = 0, Checksum = 1 };
+
+constexpr uint16_t u16CheckStart = 0xFFFF;
+constexpr uint16_t u16CrcPolynomial = 0x1021;
+
+// What the walk leaves behind for the driver and the patcher. One instance per run.
+struct ScanState {
+    uint16_t u16CheckValue;  // the check value so far; after the walk, the result
+    uint8_t u8BlockIndex;    // index of the current block's first address: 0, 2, 4, ...
+    uint8_t u8InBlock;       // the walk has reached the current block
+    int32_t s32LineCounter;  // lines read so far: the 1-based number of the current line
+    int32_t s32CheckLine;    // line of the first fed record holding the check address; -1 for none
+    // Where those lines are, so that the patcher need not read the file a second time.
+    uint64_t u64CheckLineOffset;  // file offset of line s32CheckLine
+    int64_t s64HolderOffset;      // offset of the first data record read that holds the check address; -1 for none
+    uint64_t u64WalkEndOffset;    // offset right after the last line the walk read
+    uint8_t u8WalkAtEnd;          // the walk met the end of the file (or a 0x1A)
+    uint8_t u8Truncated;          // the walk stopped at a data record shorter than its count says
+};
+
+// The inputs of the walk, read only.
+struct WalkInput {
+    const uint32_t* pu32AddressList;  // u32MaxAddresses entries; unused ones read as 0
+    uint8_t u8AddressCount;
+    CheckAlgorithm u8Algorithm;
+    uint32_t u32CheckAddress;
+};
+
+// The state a run starts with: value 0xFFFF, no block, no line, no check line.
+void initScanState(ScanState& state);
+
+// Sets the check value to its start value 0xFFFF.
+void resetCheck(ScanState& state);
+
+// Feeds the bytes of one data record that lie in the current block, leaving out the check word,
+// and notes s32Line as the check line when the record holds the check address.
+void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state, const WalkInput& input);
+
+// The walk over pfFile, open for reading at its start. Stops at the end of the file or once the
+// last block is complete. Returns 0, or 1 on a read error or a data record shorter than its count
+// (u8Truncated then tells which). Prints nothing.
+int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state);
+
+// CRC-16/CCITT-FALSE update over u32Length bytes: table-driven, equal to crc16Bitwise.
+uint16_t crc16Update(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length);
+
+// The CRC straight from its definition, one bit at a time; the reference for crc16Update.
+uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length);
+
+// Checksum update: the byte sum modulo 2^16.
+uint16_t checksumUpdate(uint16_t u16Sum, const uint8_t* pu8Data, uint32_t u32Length);
