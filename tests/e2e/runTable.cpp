@@ -1,0 +1,376 @@
+// runTable.cpp -- the end-to-end table: runs the built binary on fixture files and compares the
+// exact standard error, the exit status, an empty standard output and every file afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An S2 record line with its checksum and CR LF, from an address and data in hex.
+std::string rec(unsigned address, const std::string& data, const char* lineEnd = "\r\n") {
+    char head[16];
+    snprintf(head, sizeof(head), "%02X%06X", static_cast<unsigned>(data.size() / 2 + 4), address);
+    const std::string body = head + data;
+    unsigned sum = 0;
+    for (size_t i = 0; i < body.size(); i += 2) sum += std::stoul(body.substr(i, 2), nullptr, 16);
+    char check[4];
+    snprintf(check, sizeof(check), "%02X", 255 - (sum & 0xFF));
+    return "S2" + body + check + lineEnd;
+}
+
+std::string hexOf(const std::string& text) {
+    std::string out;
+    char pair[3];
+    for (unsigned char c : text) {
+        snprintf(pair, sizeof(pair), "%02X", c);
+        out += pair;
+    }
+    return out;
+}
+
+const std::string HDR = "S00600004844521B\r\n";
+const std::string END = "S804000000FB\r\n";
+// "123456789" at 0x1000 in two records, then a blank check word at 0x1009.
+const std::string R1 = rec(0x1000, hexOf("1234"));
+const std::string R2 = rec(0x1004, hexOf("56789"));
+const std::string R3 = rec(0x1009, "FFFF");
+const std::string IMG = HDR + R1 + R2 + R3 + END;
+
+std::string usage(const std::string& prog) {
+    return "\n" + prog + " usage:\n\n" + prog + " \\\n" +
+           "  -ran <Flash Block 1 Start Address>,<Flash Block 1 End Address>\\\n"
+           "       [,<Flash Block 2 Start Address>,<Flash Block 2 End Address>\\\n"
+           "       [,<...>,<...>]]\\\n"
+           "  -mhx [Path]<MHX File Name>\\\n"
+           " [-p   <CRC16/Checksum Address>]\\\n"
+           " [-d   [Path]<Procedure File Name>]\\\n"
+           " [-a   <Check Algorithm: (default:CRC16/CHECKSUM)>]\\\n"
+           "\nor:\n\n" +
+           prog + " <Options File Name>\n";
+}
+const std::string USAGE = usage("mhxsum");
+const std::string CRC_29B1 = "\nGenerated CRC16: 0x29B1\n";
+const char* const MISSING = "<missing>";  // the file must not exist afterwards
+
+struct FileBytes {
+    std::string name;
+    std::string bytes;
+};
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after argv[0], which is "mhxsum"
+    std::vector<FileBytes> before;  // every file not listed in after must keep these bytes
+    std::string err;
+    int status;
+    std::vector<FileBytes> after;
+};
+
+const Case cases[] = {
+    // Usage and option names
+    {"no_arguments_prints_usage", {}, {}, USAGE, 1, {}},
+    {"help_alone_then_mhx_missing", {"-help"}, {}, USAGE + "ERROR#101: MHX file name missing\n", 1, {}},
+    {"slash_help_upper_case", {"/HELP"}, {}, USAGE + "ERROR#101: MHX file name missing\n", 1, {}},
+    {"question_mark_alone", {"-?"}, {}, USAGE + "ERROR#101: MHX file name missing\n", 1, {}},
+    {"question_mark_rest_ignored_among_valid_options", {"-ran", "1000,1008", "/?xyz", "-mhx", "a.mhx"},
+     {{"a.mhx", IMG}}, USAGE + CRC_29B1, 0, {}},
+    {"h_alone_is_unknown", {"-h"}, {}, "ERROR#200: Unknown option: -h\n", 1, {}},
+    {"helpme_is_unknown", {"-helpme"}, {}, "ERROR#200: Unknown option: -helpme\n", 1, {}},
+    {"capital_ran_is_unknown", {"-Ran", "1000,1008"}, {}, "ERROR#200: Unknown option: -Ran\n", 1, {}},
+    {"capital_p_is_unknown", {"-mhx", "a.mhx", "-P", "1"}, {}, "ERROR#200: Unknown option: -P\n", 1, {}},
+    {"dash_alone_is_unknown", {"-"}, {}, "ERROR#200: Unknown option: -\n", 1, {}},
+    {"slash_alone_is_unknown", {"/"}, {}, "ERROR#200: Unknown option: /\n", 1, {}},
+    {"unknown_letter_stops_parsing", {"-x", "-help"}, {}, "ERROR#200: Unknown option: -x\n", 1, {}},
+    {"mixed_case_names_accepted", {"-rAN", "1000,1008", "/mHx", "a.mhx", "-a", "crc16"}, {{"a.mhx", IMG}},
+     CRC_29B1, 0, {}},
+    {"options_in_any_order", {"-a", "CRC16", "-mhx", "a.mhx", "-ran", "1000,1008"}, {{"a.mhx", IMG}}, CRC_29B1, 0,
+     {}},
+    {"checksum_any_case", {"-ran", "1000,1008", "-mhx", "a.mhx", "-a", "Checksum"}, {{"a.mhx", IMG}},
+     "\nGenerated Checksum: 0x01DC\n", 0, {}},
+    {"later_algorithm_wins", {"-a", "checksum", "-ran", "1000,1008", "-mhx", "a.mhx", "-a", "crc16"},
+     {{"a.mhx", IMG}}, CRC_29B1, 0, {}},
+    {"unknown_algorithm_206", {"-ran", "1000,1008", "-mhx", "a.mhx", "-a", "CRC"}, {{"a.mhx", IMG}},
+     "ERROR#206: Unknown check algorithm option: CRC\n", 1, {}},
+    {"value_starting_with_dash_is_a_value", {"-ran", "1000,1008", "-mhx", "a.mhx", "-a", "-help"},
+     {{"a.mhx", IMG}}, "ERROR#206: Unknown check algorithm option: -help\n", 1, {}},
+
+    // Missing values
+    {"p_last_208", {"-mhx", "a.mhx", "-pos"}, {{"a.mhx", IMG}}, "ERROR#208: Option value missing: -pos\n", 1, {}},
+    {"a_last_208", {"-mhx", "a.mhx", "/a"}, {{"a.mhx", IMG}}, "ERROR#208: Option value missing: /a\n", 1, {}},
+    {"ran_last_208", {"-mhx", "a.mhx", "-ran"}, {{"a.mhx", IMG}}, "ERROR#208: Option value missing: -ran\n", 1, {}},
+    {"d_last_100_before_opening_mhx", {"-ran", "1000,1008", "-mhx", "none.mhx", "-d"}, {},
+     "ERROR#100: Procedure file name missing\n", 1, {}},
+    {"no_mhx_101", {"-ran", "1000,1008"}, {}, "ERROR#101: MHX file name missing\n", 1, {}},
+    {"mhx_last_101", {"-ran", "1000,1008", "-mhx", "a.mhx", "-mhx"}, {{"a.mhx", IMG}},
+     "ERROR#101: MHX file name missing\n", 1, {}},
+    {"mhx_not_found_102", {"-ran", "1000,1008", "-mhx", "dir x/none.mhx"}, {},
+     "ERROR#102: MHX file not found: dir x/none.mhx\n", 1, {}},
+    {"mhx_directory_102", {"-ran", "1000,1008", "-mhx", "sub"}, {{"sub/", ""}}, "ERROR#102: MHX file not found: sub\n",
+     1, {}},
+    {"second_mhx_wins", {"-mhx", "none.mhx", "-ran", "1000,1008", "-mhx", "a.mhx"}, {{"a.mhx", IMG}}, CRC_29B1, 0, {}},
+
+    // Address list
+    {"ran_single_address_204", {"-ran", "1000", "-mhx", "a.mhx"}, {}, "ERROR#204: To few Flash address blocks\n", 1, {}},
+    {"ran_empty_204", {"-ran", "", "-mhx", "a.mhx"}, {}, "ERROR#204: To few Flash address blocks\n", 1, {}},
+    {"ran_equal_ends_205", {"-ran", "1000,1000", "-mhx", "a.mhx"}, {}, "ERROR#205: Addresses range error\n", 1, {}},
+    {"ran_touching_blocks_205", {"-ran", "1000,1004,1004,1008", "-mhx", "a.mhx"}, {},
+     "ERROR#205: Addresses range error\n", 1, {}},
+    {"ran_semicolon_202", {"-ran", "100;200", "-mhx", "a.mhx"}, {},
+     "ERROR#202: Wrong address separator in '-ran' option\n", 1, {}},
+    {"ran_space_before_comma_202", {"-ran", "100 ,200", "-mhx", "a.mhx"}, {},
+     "ERROR#202: Wrong address separator in '-ran' option\n", 1, {}},
+    {"ran_bare_0x_202", {"-ran", "100,0x", "-mhx", "a.mhx"}, {},
+     "ERROR#202: Wrong address separator in '-ran' option\n", 1, {}},
+    {"ran_above_24_bits_201", {"-ran", "100,1000000", "-mhx", "a.mhx"}, {}, "ERROR#201: Address range error\n", 1, {}},
+    {"ran_negative_201", {"-ran", "-1,2", "-mhx", "a.mhx"}, {}, "ERROR#201: Address range error\n", 1, {}},
+    {"ran_21st_address_203", {"-ran", "1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,10,11,12,13,14,15,16", "-mhx", "a.mhx"}, {},
+     "ERROR#203: Too many Flash blocks specified\n", 1, {}},
+    {"ran_21st_too_large_201", {"-ran", "1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,10,11,12,13,14,1000000", "-mhx", "a.mhx"}, {},
+     "ERROR#201: Address range error\n", 1, {}},
+    {"ran_space_after_comma_and_0x", {"-ran", " 0x1000, 1008", "-mhx", "a.mhx"}, {{"a.mhx", IMG}}, CRC_29B1, 0, {}},
+    {"second_ran_replaces_list", {"-ran", "1,2,3,4", "-ran", "1000,1008", "-mhx", "a.mhx"}, {{"a.mhx", IMG}},
+     CRC_29B1, 0, {}},
+
+    // Non-options
+    {"non_option_first_with_more_args_is_silent", {"a.mhx", "-ran", "1000,1008"}, {{"a.mhx", IMG}}, "", 1, {}},
+    {"non_option_later_ends_parsing", {"-ran", "1000,1008", "-mhx", "a.mhx", "stray", "-bogus"}, {{"a.mhx", IMG}},
+     CRC_29B1, 0, {}},
+
+    // Walk results
+    {"catalogue_crc", {"-ran", "1000,1008", "-mhx", "a.mhx"}, {{"a.mhx", IMG}}, CRC_29B1, 0, {}},
+    {"record_starting_before_block_counts_from_block_start", {"-ran", "1000,1008", "-mhx", "a.mhx", "-a", "CHECKSUM"},
+     {{"a.mhx", HDR + rec(0xFFF, "00" + hexOf("123456789")) + END}}, "\nGenerated Checksum: 0x01DC\n", 0, {}},
+    {"without_ran_data_gives_104", {"-mhx", "a.mhx"}, {{"a.mhx", IMG}},
+     "ERROR#104: MHX file does not contain all Flash block data\n", 1, {}},
+    {"without_ran_no_data_gives_ffff", {"-mhx", "a.mhx"}, {{"a.mhx", HDR + END}}, "\nGenerated CRC16: 0xFFFF\n", 0, {}},
+    {"file_ends_before_block_104", {"-ran", "1000,2000", "-mhx", "a.mhx"}, {{"a.mhx", IMG}},
+     "ERROR#104: MHX file does not contain all Flash block data\n", 1, {}},
+    {"truncated_record_103", {"-ran", "1000,1008", "-mhx", "a.mhx"}, {{"a.mhx", HDR + "S20A00100031323334FF\r\n" + END}},
+     "ERROR#103: MHX file error\n", 1, {}},
+    {"lf_only_and_lowercase_digits", {"-ran", "1000,1008", "-mhx", "a.mhx"},
+     {{"a.mhx", "S208001000313233341D\nS2090010043536373839cf\r\n" + END}}, CRC_29B1, 0, {}},
+    {"descending_records_first_reaching_end_completes", {"-ran", "1000,1008", "-mhx", "a.mhx"},
+     {{"a.mhx", HDR + R2 + R1 + END}}, "\nGenerated CRC16: 0x5EB6\n", 0, {}},
+    {"ctrl_z_ends_the_file", {"-ran", "1000,1008", "-mhx", "a.mhx"}, {{"a.mhx", HDR + R1 + "\x1A" + R2 + END}},
+     "ERROR#104: MHX file does not contain all Flash block data\n", 1, {}},
+    {"p_value_no_digits_is_address_0", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "zz"}, {{"a.mhx", IMG}},
+     "ERROR#300: CRC16/Checksum address not contained in MHX file\n", 1, {}},
+
+    // Patching
+    {"patch_word_inside_one_record", {"-ran", "1000,100A", "-mhx", "a.mhx", "-p", "1009"}, {{"a.mhx", IMG}},
+     "\n'0x29B1' patched in MHX file: a.mhx\n", 0, {{"a.mhx", HDR + R1 + R2 + rec(0x1009, "B129") + END}}},
+    {"patch_word_straddles_two_records", {"-ran", "1000,100A", "-mhx", "a.mhx", "-p", "1008"}, {{"a.mhx", IMG}},
+     "\n'0x903B' patched in MHX file: a.mhx\n", 0,
+     {{"a.mhx", HDR + R1 + rec(0x1004, hexOf("5678") + "3B") + rec(0x1009, "90FF") + END}}},
+    {"patch_next_record_never_read_by_walk", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "1008"}, {{"a.mhx", IMG}},
+     "\n'0xA12B' patched in MHX file: a.mhx\n", 0,
+     {{"a.mhx", HDR + R1 + rec(0x1004, hexOf("5678") + "2B") + rec(0x1009, "A1FF") + END}}},
+    {"patch_check_word_one_below_block", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "fff"},
+     {{"a.mhx", HDR + rec(0xFFF, "0000" + hexOf("23456789")) + END}}, "\n'0x1FDC' patched in MHX file: a.mhx\n", 0,
+     {{"a.mhx", HDR + rec(0xFFF, "DC1F" + hexOf("23456789")) + END}}},
+    {"patch_found_by_search_outside_block", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "2000"},
+     {{"a.mhx", IMG + rec(0x2000, "0000")}}, "\n'0x29B1' patched in MHX file: a.mhx\n", 0,
+     {{"a.mhx", IMG + rec(0x2000, "B129")}}},
+    {"patch_keeps_lf_lines_lowercase_and_trailing_chars", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "1009"},
+     {{"a.mhx", "S208001000313233341D\nS2090010043536373839cf\r\nS207001009ffffab36xy\n"}},
+     "\n'0x29B1' patched in MHX file: a.mhx\n", 0,
+     {{"a.mhx", "S208001000313233341D\nS2090010043536373839cf\r\nS207001009B129ab5Axy\n"}}},
+    {"patch_address_outside_image_300", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "3000"}, {{"a.mhx", IMG}},
+     "ERROR#300: CRC16/Checksum address not contained in MHX file\n", 1, {}},
+    {"patch_address_only_in_record_at_zero_300", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "1"},
+     {{"a.mhx", rec(0, "0000") + IMG}}, "ERROR#300: CRC16/Checksum address not contained in MHX file\n", 1, {}},
+    {"patch_after_ctrl_z_is_not_searched_300", {"-ran", "1000,2000", "-mhx", "a.mhx", "-p", "3000"},
+     {{"a.mhx", IMG + rec(0x2000, "00") + "\x1A" + rec(0x3000, "0000")}},
+     "ERROR#300: CRC16/Checksum address not contained in MHX file\n", 1, {}},
+    {"patch_high_byte_without_next_record_301", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "100A"},
+     {{"a.mhx", HDR + R1 + R2 + R3}}, "ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n",
+     1, {}},
+    {"patch_next_record_not_adjacent_301", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "1008"},
+     {{"a.mhx", HDR + R1 + R2 + rec(0x100A, "FF") + END}},
+     "ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n", 1, {}},
+    {"patch_truncated_next_record_103", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "1008"},
+     {{"a.mhx", HDR + R1 + R2 + "S20A001009FFFF\r\n" + END}}, "ERROR#103: MHX file error\n", 1, {}},
+    {"patch_non_regular_file_302", {"-mhx", "/dev/null", "-p", "1000"}, {}, 
+     "ERROR#302: MHX file cannot be opened for update: /dev/null\n", 1, {}},
+    {"patch_incomplete_block_writes_nothing", {"-ran", "1000,2000", "-mhx", "a.mhx", "-p", "1009", "-d", "p.txt"},
+     {{"a.mhx", IMG}}, "ERROR#104: MHX file does not contain all Flash block data\n", 1, {{"p.txt", MISSING}}},
+
+    // Procedure file
+    {"procedure_file_after_patch", {"-ran", "1000,100A", "-mhx", "a.mhx", "-p", "1009", "-d", "p.txt"},
+     {{"a.mhx", IMG}, {"p.txt", "an older and much longer procedure file\n"}}, "\n'0x29B1' patched in MHX file: a.mhx\n",
+     0, {{"a.mhx", HDR + R1 + R2 + rec(0x1009, "B129") + END}, {"p.txt", "set memory /word 1009 = 29B1"}}},
+    {"procedure_file_without_p_names_address_0", {"-data", "p.txt", "-ran", "1000,1003", "-mhx", "a.mhx"},
+     {{"a.mhx", IMG}}, "\nGenerated CRC16: 0x5349\n", 0, {{"p.txt", "set memory /word 0 = 5349"}}},
+    {"procedure_file_no_leading_zeros", {"-ran", "1000,1001", "-mhx", "a.mhx", "-d", "p.txt", "-a", "checksum"},
+     {{"a.mhx", HDR + rec(0x1000, "0001") + END}}, "\nGenerated Checksum: 0x0000\n", 0,
+     {{"p.txt", "set memory /word 0 = 0"}}},
+    {"procedure_file_in_missing_directory_105", {"-ran", "1000,1008", "-mhx", "a.mhx", "-d", "no/p.txt"},
+     {{"a.mhx", IMG}}, CRC_29B1 + "ERROR#105: Cannot create procedure file\n", 1, {}},
+    {"procedure_file_empty_name_105", {"-ran", "1000,1008", "-mhx", "a.mhx", "-d", ""}, {{"a.mhx", IMG}},
+     CRC_29B1 + "ERROR#105: Cannot create procedure file\n", 1, {}},
+    {"procedure_file_full_disk_105", {"-ran", "1000,1008", "-mhx", "a.mhx", "-d", "/dev/full"}, {{"a.mhx", IMG}},
+     CRC_29B1 + "ERROR#105: Cannot create procedure file\n", 1, {}},
+
+    // Options file
+    {"options_file_crlf", {"opts"}, {{"a.mhx", IMG}, {"opts", "-ran 1000,100A -mhx a.mhx -p 1009 -d p.txt\r\n-a checksum\r\n"}},
+     "\n'0x29B1' patched in MHX file: a.mhx\n", 0,
+     {{"a.mhx", HDR + R1 + R2 + rec(0x1009, "B129") + END}, {"p.txt", "set memory /word 1009 = 29B1"}}},
+    {"options_file_lf_and_extra_spaces", {"opts"}, {{"a.mhx", IMG}, {"opts", "   -ran  1000,1008   -mhx a.mhx  \n"}},
+     CRC_29B1, 0, {}},
+    {"options_file_without_line_end", {"opts"}, {{"a.mhx", IMG}, {"opts", "-mhx a.mhx -ran 1000,1008"}}, CRC_29B1, 0, {}},
+    {"options_file_last_token_only_as_value", {"opts"}, {{"a.mhx", IMG}, {"opts", "-ran 1000,1008 -mhx a.mhx -d"}},
+     CRC_29B1, 0, {{"-d", MISSING}}},
+    {"options_file_last_token_mhx_not_acted_on", {"opts"}, {{"a.mhx", IMG}, {"opts", "-ran 1000,1008 -mhx"}},
+     "ERROR#101: MHX file name missing\n", 1, {}},
+    {"options_file_question_mark_empty_program_name", {"opts"}, {{"a.mhx", IMG}, {"opts", "-? -ran 1000,1008 -mhx a.mhx"}},
+     usage("") + CRC_29B1, 0, {}},
+    {"options_file_tab_joined_to_ran_200", {"opts"}, {{"opts", "-ran\t1000,1008 -mhx a.mhx"}},
+     "ERROR#200: Unknown option: -ran\t1000,1008\n", 1, {}},
+    {"options_file_tab_joined_to_a_acts_as_a", {"opts"}, {{"a.mhx", IMG}, {"opts", "-a\tx checksum -ran 1000,1008 -mhx a.mhx"}},
+     "\nGenerated Checksum: 0x01DC\n", 0, {}},
+    {"options_file_first_token_no_option_silent", {"opts"}, {{"opts", "mhxsum -ran 1000,1008 -mhx a.mhx"}}, "", 1, {}},
+    {"options_file_two_tokens_207", {"opts"}, {{"opts", "-mhx a.mhx\r\n"}}, "ERROR#207: Too few options in options file\n", 1,
+     {}},
+    {"options_file_first_line_empty_207", {"opts"}, {{"opts", "\r\n-ran 1000,1008 -mhx a.mhx\r\n"}},
+     "ERROR#207: Too few options in options file\n", 1, {}},
+    {"options_file_empty_106", {"opts"}, {{"opts", ""}}, "ERROR#106: Options file error\n", 1, {}},
+    {"options_file_ctrl_z_first_106", {"opts"}, {{"opts", "\x1A-ran 1000,1008 -mhx a.mhx"}}, "ERROR#106: Options file error\n", 1,
+     {}},
+    {"options_file_missing_106", {"none.txt"}, {}, "ERROR#106: Options file error\n", 1, {}},
+    {"options_file_empty_name_106", {""}, {}, "ERROR#106: Options file error\n", 1, {}},
+    {"options_file_slash_path_is_an_option", {"/tmp/opts"}, {}, "ERROR#200: Unknown option: /tmp/opts\n", 1, {}},
+    {"options_file_sixteen_tokens_106", {"opts"}, {{"opts", "-? -? -? -? -? -? -? -? -? -? -? -? -? -mhx a.mhx x"}},
+     "ERROR#106: Options file error\n", 1, {}},
+    {"options_file_long_token_106", {"opts"}, {{"opts", "-mhx " + std::string(256, 'a') + " -ran 1,2"}},
+     "ERROR#106: Options file error\n", 1, {}},
+    {"options_file_line_beyond_511_106", {"opts"}, {{"opts", "-ran 1000,1008 -mhx a.mhx" + std::string(487, ' ') + "-a x"}},
+     "ERROR#106: Options file error\n", 1, {}},
+    {"options_file_line_of_511_then_line_end", {"opts"},
+     {{"a.mhx", IMG}, {"opts", "-ran 1000,1008 -mhx a.mhx" + std::string(486, ' ') + "\r\n"}}, CRC_29B1, 0, {}},
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return MISSING;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string firstDifference(const std::string& want, const std::string& got) {
+    size_t at = 0;
+    while (at < want.size() && at < got.size() && want[at] == got[at]) at++;
+    return "first difference at offset " + std::to_string(at);
+}
+
+// The tool to run: the native build, or one given by the environment (an .exe run by wine).
+struct Tool {
+    std::string launcher;  // empty, or the program that runs the tool
+    std::string path;
+    bool crlfStderr;       // the platform writes line feeds as CR LF on standard error
+    std::string programName;
+};
+
+Tool tool() {
+    Tool t{"", TOOL_PATH, false, "mhxsum"};
+    if (const char* exe = getenv("MHXSUM_E2E_EXE")) t.path = exe;
+    if (const char* launcher = getenv("MHXSUM_E2E_LAUNCHER")) t.launcher = launcher;
+    if (getenv("MHXSUM_E2E_CRLF") != nullptr) t.crlfStderr = true;
+    if (!t.launcher.empty()) t.programName = t.path;
+    return t;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Rows show by name in test listings.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class EndToEnd : public testing::TestWithParam<Case> {};
+
+TEST_P(EndToEnd, Row) {
+    const Case& c = GetParam();
+    const Tool t = tool();
+    char base[] = "/tmp/mhxsum-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const std::string work = std::string(base) + "/w";
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    for (const auto& f : c.before) {
+        if (!f.name.empty() && f.name.back() == '/') {
+            ASSERT_EQ(mkdir((work + "/" + f.name).c_str(), 0700), 0);
+            continue;
+        }
+        writeFile(work + "/" + f.name, f.bytes);
+    }
+
+    std::vector<std::string> argStrings;
+    if (!t.launcher.empty()) argStrings.push_back(t.launcher);
+    argStrings.push_back(t.launcher.empty() ? "mhxsum" : t.path);
+    argStrings.insert(argStrings.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const std::string outPath = std::string(base) + "/stdout";
+    const std::string errPath = std::string(base) + "/stderr";
+    const std::string program = t.launcher.empty() ? t.path : t.launcher;
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(work.c_str()) != 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int waitStatus = 0;
+    ASSERT_EQ(waitpid(pid, &waitStatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(waitStatus)) << c.name << ": the tool did not exit normally";
+
+    std::string wantErr = replaceAll(c.err, "mhxsum usage", t.programName + " usage");
+    wantErr = replaceAll(wantErr, "\nmhxsum ", "\n" + t.programName + " ");
+    if (t.crlfStderr) wantErr = replaceAll(wantErr, "\n", "\r\n");
+    const std::string gotErr = readFile(errPath);
+    EXPECT_EQ(gotErr, wantErr) << c.name << ": " << firstDifference(wantErr, gotErr);
+    EXPECT_EQ(WEXITSTATUS(waitStatus), c.status) << c.name;
+    EXPECT_EQ(readFile(outPath), "") << c.name << ": standard output must stay empty";
+
+    std::vector<FileBytes> expected = c.after;
+    for (const auto& f : c.before) {
+        bool listed = f.name.back() == '/';
+        for (const auto& a : c.after) listed = listed || a.name == f.name;
+        if (!listed) expected.push_back(f);  // unchanged
+    }
+    for (const auto& f : expected) {
+        const std::string got = readFile(work + "/" + f.name);
+        EXPECT_EQ(got, f.bytes) << c.name << ": file " << f.name << ", " << firstDifference(f.bytes, got);
+    }
+    const std::string cleanup = std::string("rm -rf '") + base + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,126 @@
+// blockWalkTest.cpp -- the CRC and checksum, and the walk over small images.
+#include "scan/blockWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+TEST(Check, CatalogueValues) {
+    const uint8_t* pu8Text = reinterpret_cast<const uint8_t*>("123456789");
+    EXPECT_EQ(crc16Update(0xFFFF, pu8Text, 9), 0x29B1);
+    EXPECT_EQ(crc16Bitwise(0xFFFF, pu8Text, 9), 0x29B1);
+    EXPECT_EQ(checksumUpdate(0xFFFF, pu8Text, 9), 0x01DC);
+}
+
+// The sliced CRC equals the bit-by-bit definition for every length and alignment.
+TEST(Check, TableCrcEqualsBitwiseOnRandomData) {
+    std::mt19937 random(12345);
+    uint8_t u8Data[128 + 8];
+    for (auto& u8Byte : u8Data) u8Byte = static_cast<uint8_t>(random());
+    for (uint32_t u32Align = 0; u32Align < 8; u32Align++)
+        for (uint32_t u32Length = 0; u32Length <= 128; u32Length++) {
+            const uint16_t u16Start = static_cast<uint16_t>(random());
+            ASSERT_EQ(crc16Update(u16Start, u8Data + u32Align, u32Length),
+                      crc16Bitwise(u16Start, u8Data + u32Align, u32Length))
+                << "length " << u32Length << " alignment " << u32Align;
+        }
+}
+
+std::string rec(unsigned address, const std::string& text) {
+    char head[16];
+    snprintf(head, sizeof(head), "S2%02X%06X", static_cast<unsigned>(text.size() + 4), address);
+    std::string line = head;
+    unsigned sum = static_cast<unsigned>(text.size() + 4) + (address >> 16) + ((address >> 8) & 0xFF) + (address & 0xFF);
+    for (unsigned char c : text) {
+        char pair[3];
+        snprintf(pair, sizeof(pair), "%02X", c);
+        line += pair;
+        sum += c;
+    }
+    char check[3];
+    snprintf(check, sizeof(check), "%02X", 255 - (sum & 0xFF));
+    return line + check + "\r\n";
+}
+
+struct WalkResult {
+    int status;
+    uint16_t value;
+    uint8_t blockIndex;
+    int32_t checkLine;
+};
+
+WalkResult walk(const std::string& image, std::vector<uint32_t> list, uint32_t checkAddress,
+                CheckAlgorithm algorithm = CheckAlgorithm::Crc16) {
+    uint32_t u32List[u32MaxAddresses] = {};
+    for (size_t i = 0; i < list.size(); i++) u32List[i] = list[i];
+    FILE* pfFile = tmpfile();
+    fwrite(image.data(), 1, image.size(), pfFile);
+    rewind(pfFile);
+    ScanState state;
+    initScanState(state);
+    const WalkInput input{u32List, static_cast<uint8_t>(list.size()), algorithm, checkAddress};
+    const int status = scanBlocks(pfFile, input, state);
+    fclose(pfFile);
+    return {status, state.u16CheckValue, state.u8BlockIndex, state.s32CheckLine};
+}
+
+struct WalkCase {
+    const char* name;
+    std::string image;
+    std::vector<uint32_t> list;
+    uint32_t checkAddress;
+    CheckAlgorithm algorithm;
+    WalkResult want;
+};
+
+const std::string HDR = "S00600004844521B\r\n";
+const WalkCase walkCases[] = {
+    {"one_record", HDR + rec(0x1000, "123456789"), {0x1000, 0x1008}, 0, CheckAlgorithm::Crc16, {0, 0x29B1, 2, -1}},
+    {"four_plus_five", rec(0x1000, "1234") + rec(0x1004, "56789"), {0x1000, 0x1008}, 0, CheckAlgorithm::Crc16,
+     {0, 0x29B1, 2, -1}},
+    {"nine_of_one",
+     rec(0x1000, "1") + rec(0x1001, "2") + rec(0x1002, "3") + rec(0x1003, "4") + rec(0x1004, "5") + rec(0x1005, "6") +
+         rec(0x1006, "7") + rec(0x1007, "8") + rec(0x1008, "9"),
+     {0x1000, 0x1008}, 0, CheckAlgorithm::Crc16, {0, 0x29B1, 2, -1}},
+    {"checksum", rec(0x1000, "123456789"), {0x1000, 0x1008}, 0, CheckAlgorithm::Checksum, {0, 0x01DC, 2, -1}},
+    {"check_address_one_below_crc", rec(0x1000, "123456789"), {0x1000, 0x1008}, 0xFFF, CheckAlgorithm::Crc16,
+     {0, 0x1FDC, 2, -1}},
+    {"check_address_one_below_checksum", rec(0x1000, "123456789"), {0x1000, 0x1008}, 0xFFF,
+     CheckAlgorithm::Checksum, {0, 0x01AB, 2, -1}},
+    {"check_word_inside_equals_absent", rec(0x1000, "1234") + rec(0x1004, "ab") + rec(0x1006, "56789"),
+     {0x1000, 0x100A}, 0x1004, CheckAlgorithm::Crc16, {0, 0x29B1, 2, 2}},
+    {"record_before_block_reaching_in", rec(0xFFC, "xxxx123456789"), {0x1000, 0x1008}, 0xFFE, CheckAlgorithm::Crc16,
+     {0, 0x29B1, 2, 1}},
+    {"record_past_block_end_feeds_block_bytes_only", rec(0x1000, "123456789zz"), {0x1000, 0x1008, 0x1009, 0x1100},
+     0, CheckAlgorithm::Crc16, {0, 0x29B1, 2, -1}},
+    {"two_blocks_in_one_record_complete_one", rec(0x1000, "123456789") + rec(0x2000, "x"),
+     {0x1000, 0x1001, 0x1005, 0x1006}, 0, CheckAlgorithm::Checksum, {0, 0x0062, 4, -1}},
+    {"gap_counts_present_bytes_only", rec(0x1000, "1234") + rec(0x2000, "56789"), {0x1000, 0x2004}, 0,
+     CheckAlgorithm::Crc16, {0, 0x29B1, 2, -1}},
+    {"file_ends_early", rec(0x1000, "1234"), {0x1000, 0x1008}, 0, CheckAlgorithm::Crc16, {0, 0x5349, 0, -1}},
+    {"empty_list_completes_first_block", HDR + rec(0x1000, "1"), {}, 0, CheckAlgorithm::Crc16, {0, 0xFFFF, 2, -1}},
+    {"empty_list_no_data", HDR, {}, 0, CheckAlgorithm::Crc16, {0, 0xFFFF, 0, -1}},
+    {"record_at_address_0_skipped", rec(0, "zz") + rec(0x1000, "123456789"), {0, 0x1008}, 0x2000,
+     CheckAlgorithm::Crc16, {0, 0x29B1, 2, -1}},
+    {"check_line_in_record_beyond_block", rec(0x1000, "123456789") + rec(0x1009, "ab"), {0x1000, 0x1009}, 0x100A,
+     CheckAlgorithm::Crc16, {0, 0x78CC, 2, 2}},
+    {"truncated_data_record_fails", std::string("S20A0010003132333435\r\n"), {0x1000, 0x1008}, 0,
+     CheckAlgorithm::Crc16, {1, 0xFFFF, 0, -1}},
+};
+
+TEST(ScanBlocks, Table) {
+    for (const auto& c : walkCases) {
+        SCOPED_TRACE(c.name);
+        const WalkResult got = walk(c.image, c.list, c.checkAddress, c.algorithm);
+        EXPECT_EQ(got.status, c.want.status);
+        EXPECT_EQ(got.value, c.want.value);
+        EXPECT_EQ(got.blockIndex, c.want.blockIndex);
+        EXPECT_EQ(got.checkLine, c.want.checkLine);
+    }
+}
+
+}  // namespace
