@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Differential test: mhxsum against srec_cat on generated images.
+
+Each image has records of 1 to 43 data bytes in ascending order, random gaps, one to four blocks and a
+check word inside, outside or across records. mhxsum patches a copy; srec_cat must compute the same CRC
+over the blocks with the check word left out, must accept every record checksum of the patched file, and
+must find the value at the check address, low byte first. Exits 77 (skipped) without srec_cat.
+"""
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+
+
+def record(address, data, line_end="\r\n"):
+    body = bytes([len(data) + 4]) + address.to_bytes(3, "big") + bytes(data)
+    return "S2" + body.hex().upper() + "%02X" % (255 - sum(body) % 256) + line_end
+
+
+def crc16(data, crc=0xFFFF):
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021 if crc & 0x8000 else crc << 1) & 0xFFFF
+    return crc
+
+
+def make_image(rng):
+    """Records as (address, bytes), ascending, with gaps."""
+    address = rng.randrange(0x100, 0xF00000)
+    records = []
+    for _ in range(rng.randrange(1, 40)):
+        length = rng.randrange(1, 44)
+        records.append((address, bytes(rng.randrange(256) for _ in range(length))))
+        address += length
+        if rng.random() < 0.3:
+            address += rng.randrange(1, 200)
+    return records
+
+
+def make_blocks(rng, records):
+    """Blocks whose completing record never holds bytes of the next block."""
+    first = records[0][0]
+    last = records[-1][0] + len(records[-1][1]) - 1
+    cuts = sorted(rng.sample(range(first, last + 1), min(2 * rng.randrange(1, 5), last - first + 1)))
+    if len(cuts) % 2:
+        cuts = cuts[:-1]
+    if len(cuts) < 2:
+        return [first, last]
+    blocks = []
+    for i in range(0, len(cuts), 2):
+        lo, hi = cuts[i], cuts[i + 1]
+        if blocks:
+            # The record that completes the previous block must end before this block starts.
+            end = next((a + len(d) - 1 for a, d in records if a + len(d) - 1 >= blocks[-1]), None)
+            if end is None or lo <= end:
+                continue
+        blocks += [lo, hi]
+    return blocks
+
+
+def choose_check(rng, records, blocks):
+    kind = rng.choice([0, 0, 1, 2, 2, 3])
+    if kind == 0:  # inside a block
+        i = rng.randrange(0, len(blocks), 2)
+        return rng.randrange(blocks[i], blocks[i + 1] + 1)
+    if kind == 1:  # a record's last byte
+        a, d = rng.choice(records)
+        return a + len(d) - 1
+    if kind == 2:  # anywhere in the image
+        a, d = rng.choice(records)
+        return a + rng.randrange(len(d))
+    return rng.randrange(0x100, 0xFFFFFE)  # most likely outside
+
+
+def expected_failure(records, check):
+    holder = next(((a, d) for a, d in records if a <= check < a + len(d)), None)
+    if holder is None:
+        return "ERROR#300: CRC16/Checksum address not contained in MHX file\n"
+    a, d = holder
+    if check == a + len(d) - 1:
+        following = [r for r in records if r[0] > a]
+        if not following or following[0][0] != check + 1:
+            return "ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n"
+    return None
+
+
+def srec_bytes(args, first, end):
+    """The bytes srec_cat holds from first up to end, after applying args."""
+    out = subprocess.run(["srec_cat"] + args + ["-crop", "0x%X" % first, "0x%X" % end, "-offset", "-0x%X" % first,
+                          "-o", "-", "-binary"], capture_output=True, check=True)
+    return out.stdout
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--count", type=int, default=1000)
+    parser.add_argument("--seed", type=int, default=2026)
+    args = parser.parse_args()
+    if shutil.which("srec_cat") is None:
+        print("srec_cat not installed: skipped")
+        return SKIP
+
+    rng = random.Random(args.seed)
+    work = tempfile.mkdtemp(prefix="mhxsum-diff-")
+    compared = patched_ok = refused = 0
+    try:
+        for n in range(args.count):
+            records = make_image(rng)
+            while records[-1][0] + len(records[-1][1]) - records[0][0] < 2:
+                records = make_image(rng)  # a block needs two addresses
+            blocks = make_blocks(rng, records)
+            check = choose_check(rng, records, blocks)
+            image = "S00600004844521B\r\n" + "".join(record(a, d) for a, d in records) + "S804000000FB\r\n"
+            path = os.path.join(work, "img.mhx")
+            with open(path, "w", newline="") as f:
+                f.write(image)
+            ran = ",".join("%X" % b for b in blocks)
+            run = subprocess.run([args.tool, "-ran", ran, "-mhx", path, "-p", "%X" % check], capture_output=True,
+                                 text=True)
+            where = "image %d (seed %d): -ran %s -p %X" % (n, args.seed, ran, check)
+            failure = expected_failure(records, check)
+            if failure is not None:
+                if (run.returncode, run.stderr) != (1, failure):
+                    sys.exit("%s: expected %r, got %d %r" % (where, failure, run.returncode, run.stderr))
+                with open(path, newline="") as f:
+                    if f.read() != image:
+                        sys.exit("%s: a failed run changed the file" % where)
+                refused += 1
+                continue
+            if run.returncode != 0 or run.stdout != "":
+                sys.exit("%s: exit %d, %r" % (where, run.returncode, run.stderr))
+            value = int(run.stderr.split("'")[1], 16)
+
+            crop = []
+            for i in range(0, len(blocks), 2):
+                crop += ["0x%X" % blocks[i], "0x%X" % (blocks[i + 1] + 1)]
+            oracle_args = [path, "-crop"] + crop
+            oracle_args += ["-exclude", "0x%X" % check, "0x%X" % (check + 2)]
+            oracle_args += ["-crc16-b-e", "0x1000000", "-broken"]
+            oracle = int.from_bytes(srec_bytes(oracle_args, 0x1000000, 0x1000002), "big")
+            if oracle != value:
+                sys.exit("%s: mhxsum 0x%04X, srec_cat 0x%04X" % (where, value, oracle))
+            # srec_cat refuses a record with a wrong checksum; the word must read back low byte first.
+            word = srec_bytes([path], check, check + 2)
+            if word != bytes([value & 0xFF, value >> 8]):
+                sys.exit("%s: check word reads %s" % (where, word.hex()))
+            again = subprocess.run([args.tool, "-ran", ran, "-mhx", path, "-p", "%X" % check], capture_output=True,
+                                   text=True)
+            if again.stderr != run.stderr:
+                sys.exit("%s: second patch differs: %r" % (where, again.stderr))
+            compared += 1
+            patched_ok += 1
+    finally:
+        shutil.rmtree(work)
+    print("%d images: %d CRCs equal to srec_cat and patched files accepted, %d refused as expected"
+          % (args.count, compared, refused))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
