@@ -109,14 +109,17 @@ int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
     if (openReaderAt(reader, pfFile, 0) != 0) return 1;
 
     for (;;) {
-        const LineStatus status = readMhxLine(reader, record);
+        // Lines are parsed where they lie in the read buffer; the walk never needs their copy.
+        LineSpan span;
+        const LineStatus status = nextLineSpan(reader, span);
         if (status == LineStatus::Error) return 1;
         if (status == LineStatus::End) {
             state.u8WalkAtEnd = 1;
             break;
         }
         if (state.s32LineCounter < INT32_MAX) state.s32LineCounter++;
-        parseRecordLine(record);
+        parseRecordText(span.pcText, span.u32Text, span.u8LineEnd, record);
+        record.u64LineOffset = span.u64Offset;
         if (!isDataRecord(record)) continue;
         // A count that runs past its line would feed bytes that are not there.
         if (record.u8Truncated) {

@@ -3,6 +3,13 @@
 
 #include <cstring>  // memchr, memcpy, memmove
 
+#if defined(__SSE2__)
+#include <emmintrin.h>  // SSE2 is part of every x86-64 processor, so this path needs no run-time check
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>  // AVX2, used only where the processor reports it
+#endif
+
 // S2 cc aaaaaa dd..dd ss LF -- count at 2, address at 4, data byte b at 10+2b, checksum at 10+2n
 constexpr uint32_t u32CountPosition = 2;
 constexpr uint32_t u32AddressPosition = 4;
@@ -68,6 +75,88 @@ uint8_t hexPairAt(const char* pcLine, uint32_t u32Position) {
     return static_cast<uint8_t>(readHex(u8dummy, nullptr) & 0xFFu);
 }
 
+uint32_t decodeHexPairsPortable(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs) {
+    uint32_t u32Pair = 0;
+    for (; u32Pair < u32Pairs; u32Pair++) {
+        const uint8_t u8High = digitValue(pcText[2 * u32Pair]);
+        const uint8_t u8Low = digitValue(pcText[2 * u32Pair + 1]);
+        if (u8High == 0xFF || u8Low == 0xFF) break;
+        pu8Out[u32Pair] = static_cast<uint8_t>((u8High << 4) | u8Low);
+    }
+    return u32Pair;
+}
+
+// Sixteen characters at a time: check that all are digits, then fold them into eight bytes.
+static uint32_t decodeHexPairsSse2(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs) {
+    uint32_t u32Pair = 0;
+#if defined(__SSE2__)
+    const __m128i xmmLowNibble = _mm_set1_epi8(0x0F);
+    const __m128i xmmNine = _mm_set1_epi8(9);
+    const __m128i xmmCaseBit = _mm_set1_epi8(0x20);
+    const __m128i xmmLowByte = _mm_set1_epi16(0x00FF);
+    for (; u32Pair + 8 <= u32Pairs; u32Pair += 8) {
+        const __m128i xmmText = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcText + 2 * u32Pair));
+        const __m128i xmmDigit = _mm_and_si128(_mm_cmpgt_epi8(xmmText, _mm_set1_epi8('0' - 1)),
+                                               _mm_cmplt_epi8(xmmText, _mm_set1_epi8('9' + 1)));
+        const __m128i xmmLower = _mm_or_si128(xmmText, xmmCaseBit);
+        const __m128i xmmLetter = _mm_and_si128(_mm_cmpgt_epi8(xmmLower, _mm_set1_epi8('a' - 1)),
+                                                _mm_cmplt_epi8(xmmLower, _mm_set1_epi8('f' + 1)));
+        if (_mm_movemask_epi8(_mm_or_si128(xmmDigit, xmmLetter)) != 0xFFFF) break;
+        const __m128i xmmNibbles =
+            _mm_add_epi8(_mm_and_si128(xmmText, xmmLowNibble), _mm_and_si128(xmmLetter, xmmNine));
+        // Each 16-bit lane holds a pair: the high digit in its low byte, the low digit in its high byte.
+        const __m128i xmmBytes = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(xmmNibbles, xmmLowByte), 4),
+                                              _mm_srli_epi16(xmmNibbles, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pu8Out + u32Pair), _mm_packus_epi16(xmmBytes, xmmBytes));
+    }
+#endif
+    return u32Pair + decodeHexPairsPortable(pcText + 2 * u32Pair, pu8Out + u32Pair, u32Pairs - u32Pair);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same as decodeHexPairsSse2, thirty-two characters at a time.
+__attribute__((target("avx2"))) static uint32_t decodeHexPairsAvx2Body(const char* pcText, uint8_t* pu8Out,
+                                                                       uint32_t u32Pairs) {
+    uint32_t u32Pair = 0;
+    const __m256i ymmLowNibble = _mm256_set1_epi8(0x0F);
+    const __m256i ymmNine = _mm256_set1_epi8(9);
+    const __m256i ymmCaseBit = _mm256_set1_epi8(0x20);
+    const __m256i ymmDigitWeights = _mm256_set1_epi16(0x0110);
+    for (; u32Pair + 16 <= u32Pairs; u32Pair += 16) {
+        const __m256i ymmText = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pcText + 2 * u32Pair));
+        const __m256i ymmDigit = _mm256_and_si256(_mm256_cmpgt_epi8(ymmText, _mm256_set1_epi8('0' - 1)),
+                                                  _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), ymmText));
+        const __m256i ymmLower = _mm256_or_si256(ymmText, ymmCaseBit);
+        const __m256i ymmLetter = _mm256_and_si256(_mm256_cmpgt_epi8(ymmLower, _mm256_set1_epi8('a' - 1)),
+                                                   _mm256_cmpgt_epi8(_mm256_set1_epi8('f' + 1), ymmLower));
+        if (static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(ymmDigit, ymmLetter))) != 0xFFFFFFFFu) break;
+        const __m256i ymmNibbles =
+            _mm256_add_epi8(_mm256_and_si256(ymmText, ymmLowNibble), _mm256_and_si256(ymmLetter, ymmNine));
+        // Each 16-bit lane becomes high digit * 16 + low digit.
+        const __m256i ymmBytes = _mm256_maddubs_epi16(ymmNibbles, ymmDigitWeights);
+        // The pack works per 128-bit lane; gather its two useful quarters.
+        const __m256i ymmPacked = _mm256_permute4x64_epi64(_mm256_packus_epi16(ymmBytes, ymmBytes), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Out + u32Pair), _mm256_castsi256_si128(ymmPacked));
+    }
+    return u32Pair + decodeHexPairsSse2(pcText + 2 * u32Pair, pu8Out + u32Pair, u32Pairs - u32Pair);
+}
+#endif
+
+DecodeHexPairsFunction decodeHexPairsAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2")) return decodeHexPairsAvx2Body;
+#endif
+    return nullptr;
+}
+
+// Chosen once, at start-up, from what the processor offers.
+static const DecodeHexPairsFunction pfnDecodeHexPairs =
+    decodeHexPairsAvx2() != nullptr ? decodeHexPairsAvx2() : decodeHexPairsSse2;
+
+uint32_t decodeHexPairs(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs) {
+    return pfnDecodeHexPairs(pcText, pu8Out, u32Pairs);
+}
+
 void putHexPair(char* pcLine, uint32_t u32Position, uint8_t u8Byte) {
     static const char u8UpperDigits[] = "0123456789ABCDEF";
     pcLine[u32Position] = u8UpperDigits[u8Byte >> 4];
@@ -82,12 +171,11 @@ uint8_t recordChecksum(const char* pcLine, uint8_t u8DataCount) {
     return static_cast<uint8_t>(255u - (u32Sum & 0xFFu));
 }
 
-void parseRecordLine(S2Record& record) {
+void parseRecordText(const char* pcLine, uint32_t u32Text, uint8_t u8LineEnd, S2Record& record) {
     record.u32S2Address = 0;
     record.u8S2DataCount = 0;
     record.u8Truncated = 0;
-    const char* pcLine = record.u8MhxLine;
-    const uint32_t u32Length = record.u8LineLength;
+    const uint32_t u32Length = u32Text + (u8LineEnd ? 1u : 0u);
 
     // A complete record with its LF has the odd length 13 + 2n, so a record without a line end
     // at the end of the file is no record.
@@ -97,20 +185,34 @@ void parseRecordLine(S2Record& record) {
     if (u8Count <= 4) return;
     record.u8S2DataCount = static_cast<uint8_t>(u8Count - 4);
 
-    char u8S2StartAddress[u32AddressDigits + 1];
-    memcpy(u8S2StartAddress, pcLine + u32AddressPosition, u32AddressDigits);
-    u8S2StartAddress[u32AddressDigits] = '\0';
-    record.u32S2Address = readHex(u8S2StartAddress, nullptr);
+    uint8_t u8AddressBytes[3];
+    if (decodeHexPairsPortable(pcLine + u32AddressPosition, u8AddressBytes, 3) == 3) {
+        record.u32S2Address = (static_cast<uint32_t>(u8AddressBytes[0]) << 16) |
+                              (static_cast<uint32_t>(u8AddressBytes[1]) << 8) | u8AddressBytes[2];
+    } else {
+        // Anything but six digits takes the general reading, never beyond the sixth character.
+        char u8S2StartAddress[u32AddressDigits + 1];
+        memcpy(u8S2StartAddress, pcLine + u32AddressPosition, u32AddressDigits);
+        u8S2StartAddress[u32AddressDigits] = '\0';
+        record.u32S2Address = readHex(u8S2StartAddress, nullptr);
+    }
 
     // The count is trusted only as far as the line goes: data and checksum pairs must be there.
-    const uint32_t u32Chars = u32Length - (pcLine[u32Length - 1] == '\n' ? 1u : 0u);
     const uint32_t u32DataCount = record.u8S2DataCount;
-    if (u32Chars < u32DataPosition + 2 * u32DataCount + 2) {
+    if (u32Text < u32DataPosition + 2 * u32DataCount + 2) {
         record.u8Truncated = 1;
         return;
     }
-    for (uint32_t u32Byte = 0; u32Byte < u32DataCount; u32Byte++)
+    // Two plain digits per byte is the rule's common case; anything else takes hexPairAt.
+    const uint32_t u32Decoded = decodeHexPairs(pcLine + u32DataPosition, record.u8S2Data, u32DataCount);
+    for (uint32_t u32Byte = u32Decoded; u32Byte < u32DataCount; u32Byte++)
         record.u8S2Data[u32Byte] = hexPairAt(pcLine, u32DataPosition + 2 * u32Byte);
+}
+
+void parseRecordLine(S2Record& record) {
+    const uint32_t u32Length = record.u8LineLength;
+    const uint8_t u8LineEnd = u32Length > 0 && record.u8MhxLine[u32Length - 1] == '\n' ? 1 : 0;
+    parseRecordText(record.u8MhxLine, u32Length - u8LineEnd, u8LineEnd, record);
 }
 
 int seekFile(FILE* pfFile, uint64_t u64Offset) {
@@ -144,7 +246,7 @@ static int refill(MhxReader& reader) {
     reader.u32Pos = 0;
     reader.u32Fill = u32Rest;
     while (reader.u32Fill <= u32MaxLineChars + 1 && !reader.u8FileEnded) {
-        const size_t szGot = fread(reader.u8Buffer + reader.u32Fill, 1, sizeof(reader.u8Buffer) - reader.u32Fill,
+        const size_t szGot = fread(reader.u8Buffer + reader.u32Fill, 1, u32ReadBufferSize - reader.u32Fill,
                                    reader.pfFile);
         reader.u32Fill += static_cast<uint32_t>(szGot);
         if (szGot == 0) {
@@ -155,7 +257,31 @@ static int refill(MhxReader& reader) {
     return 0;
 }
 
-LineStatus readMhxLine(MhxReader& reader, S2Record& record) {
+// Offset of the first LF or 0x1A among u32Length bytes, or u32Length when there is none.
+static uint32_t findLineStop(const uint8_t* pu8Bytes, uint32_t u32Length) {
+    uint32_t u32Index = 0;
+#if defined(__SSE2__)
+    // Whole vectors may look past u32Length into the buffer's slack; those hits are cut off below.
+    const __m128i xmmLf = _mm_set1_epi8('\n');
+    const __m128i xmmCtrlZ = _mm_set1_epi8(static_cast<char>(u8CtrlZ));
+    for (; u32Index < u32Length; u32Index += 16) {
+        const __m128i xmmBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Bytes + u32Index));
+        const uint32_t u32Hits = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(xmmBytes, xmmLf), _mm_cmpeq_epi8(xmmBytes, xmmCtrlZ))));
+        if (u32Hits != 0) {
+            const uint32_t u32Hit = u32Index + static_cast<uint32_t>(__builtin_ctz(u32Hits));
+            return u32Hit < u32Length ? u32Hit : u32Length;
+        }
+    }
+    return u32Length;
+#else
+    for (; u32Index < u32Length; u32Index++)
+        if (pu8Bytes[u32Index] == '\n' || pu8Bytes[u32Index] == u8CtrlZ) break;
+    return u32Index;
+#endif
+}
+
+LineStatus nextLineSpan(MhxReader& reader, LineSpan& span) {
     if (reader.u8Stopped) return LineStatus::End;
     if (refill(reader) != 0) return LineStatus::Error;
     const uint32_t u32Available = reader.u32Fill - reader.u32Pos;
@@ -164,41 +290,48 @@ LineStatus readMhxLine(MhxReader& reader, S2Record& record) {
     const uint8_t* pu8Start = reader.u8Buffer + reader.u32Pos;
     // 98 characters and a CR LF pair are the most raw bytes one line can take.
     const uint32_t u32Window = u32Available < u32MaxLineChars + 1 ? u32Available : u32MaxLineChars + 1;
-    const uint8_t* pu8Lf = static_cast<const uint8_t*>(memchr(pu8Start, '\n', u32Window));
+    const uint32_t u32Stop = findLineStop(pu8Start, u32Window);
 
     uint32_t u32Text = 0;  // characters before the line end
     uint32_t u32Raw = 0;   // bytes the line takes in the file
-    bool bLineEnd = false;
-    if (pu8Lf != nullptr) {
-        const uint32_t u32Lf = static_cast<uint32_t>(pu8Lf - pu8Start);
-        const bool bCrLf = u32Lf > 0 && pu8Start[u32Lf - 1] == '\r';
-        u32Text = bCrLf ? u32Lf - 1 : u32Lf;
-        if (u32Text + 1 <= u32MaxLineChars) {
-            u32Raw = u32Lf + 1;
-            bLineEnd = true;
-        }
+    uint8_t u8LineEnd = 0;
+    if (u32Stop < u32Window && pu8Start[u32Stop] == u8CtrlZ) {
+        // A 0x1A ends the file where it stands, even inside a line.
+        // The window holds at most 99 characters before it, so they fit one line.
+        reader.u8Stopped = 1;
+        u32Text = u32Stop;
+        u32Raw = u32Text;
+        if (u32Text == 0) return LineStatus::End;
+    } else if (u32Stop < u32Window) {
+        const bool bCrLf = u32Stop > 0 && pu8Start[u32Stop - 1] == '\r';
+        u32Text = bCrLf ? u32Stop - 1 : u32Stop;
+        u32Raw = u32Stop + 1;
+        u8LineEnd = 1;
     }
-    if (!bLineEnd) {
+    if (u32Stop == u32Window || (u8LineEnd && u32Text + 1 > u32MaxLineChars)) {
         // No line end within reach: a 99-character piece, or the file's last line.
         u32Text = u32Available < u32MaxLineChars ? u32Available : u32MaxLineChars;
         u32Raw = u32Text;
+        u8LineEnd = 0;
     }
 
-    // A 0x1A ends the file where it stands, even inside a line.
-    const uint8_t* pu8CtrlZ = static_cast<const uint8_t*>(memchr(pu8Start, u8CtrlZ, u32Text));
-    if (pu8CtrlZ != nullptr) {
-        reader.u8Stopped = 1;
-        u32Text = static_cast<uint32_t>(pu8CtrlZ - pu8Start);
-        u32Raw = u32Text;
-        bLineEnd = false;
-        if (u32Text == 0) return LineStatus::End;
-    }
-
-    memcpy(record.u8MhxLine, pu8Start, u32Text);
-    if (bLineEnd) record.u8MhxLine[u32Text++] = '\n';
-    record.u8MhxLine[u32Text] = '\0';
-    record.u8LineLength = static_cast<uint8_t>(u32Text);
-    record.u64LineOffset = reader.u64BufferOffset + reader.u32Pos;
+    span.pcText = reinterpret_cast<const char*>(pu8Start);
+    span.u32Text = u32Text;
+    span.u8LineEnd = u8LineEnd;
+    span.u64Offset = reader.u64BufferOffset + reader.u32Pos;
     reader.u32Pos += u32Raw;
+    return LineStatus::Line;
+}
+
+LineStatus readMhxLine(MhxReader& reader, S2Record& record) {
+    LineSpan span;
+    const LineStatus status = nextLineSpan(reader, span);
+    if (status != LineStatus::Line) return status;
+    memcpy(record.u8MhxLine, span.pcText, span.u32Text);
+    uint32_t u32Length = span.u32Text;
+    if (span.u8LineEnd) record.u8MhxLine[u32Length++] = '\n';
+    record.u8MhxLine[u32Length] = '\0';
+    record.u8LineLength = static_cast<uint8_t>(u32Length);
+    record.u64LineOffset = span.u64Offset;
     return LineStatus::Line;
 }

@@ -30,7 +30,15 @@ struct MhxReader {
     uint32_t u32Fill;          // bytes held in u8Buffer
     uint8_t u8FileEnded;       // the file has no more bytes to give
     uint8_t u8Stopped;         // a 0x1A was met: nothing after it is read
-    uint8_t u8Buffer[u32ReadBufferSize];
+    uint8_t u8Buffer[u32ReadBufferSize + 32];  // slack for whole-vector loads near the end; never used as data
+};
+
+// Where the next line lies in the reader's buffer, without copying it.
+struct LineSpan {
+    const char* pcText;   // the line's characters before its line end
+    uint32_t u32Text;     // their number
+    uint8_t u8LineEnd;    // the line ended in LF or CR LF, which reads as one LF
+    uint64_t u64Offset;   // file offset of the line's first byte
 };
 
 enum class LineStatus { Line, End, Error };
@@ -41,6 +49,10 @@ int openReaderAt(MhxReader& reader, FILE* pfFile, uint64_t u64Offset);
 // Reads the next line into record.u8MhxLine (NUL-terminated), with its length and file offset.
 // Returns Line, End at the end of the file or at a 0x1A, or Error when the file cannot be read.
 LineStatus readMhxLine(MhxReader& reader, S2Record& record);
+
+// Takes the next line as a span of the reader's buffer, valid until the next read. Same rule and
+// results as readMhxLine.
+LineStatus nextLineSpan(MhxReader& reader, LineSpan& span);
 
 // File offset of the byte after the last line read.
 uint64_t readerOffset(const MhxReader& reader);
@@ -56,6 +68,15 @@ uint32_t readHex(const char* pcText, const char** ppcStop);
 // The byte written by the two characters at u32Position, read as their own text by readHex.
 uint8_t hexPairAt(const char* pcLine, uint32_t u32Position);
 
+// Decodes pairs of plain hex digits from pcText into pu8Out, up to u32Pairs of them, and stops at
+// the first pair that is not two digits. Returns the number of bytes decoded. decodeHexPairs uses
+// vector instructions where the processor always has them; the portable version gives the same.
+uint32_t decodeHexPairs(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs);
+uint32_t decodeHexPairsPortable(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs);
+// The AVX2 version, or null when this processor or build has none. For tests; decodeHexPairs picks it.
+using DecodeHexPairsFunction = uint32_t (*)(const char*, uint8_t*, uint32_t);
+DecodeHexPairsFunction decodeHexPairsAvx2();
+
 // Writes u8Byte as two upper-case digits over the characters at u32Position.
 void putHexPair(char* pcLine, uint32_t u32Position, uint8_t u8Byte);
 
@@ -67,6 +88,11 @@ uint8_t recordChecksum(const char* pcLine, uint8_t u8DataCount);
 // leaves address and count 0. When the count claims more characters than the line holds,
 // u8Truncated is set and no byte past the line is read.
 void parseRecordLine(S2Record& record);
+
+// parseRecordLine on a line held elsewhere: u32Text characters and, when u8LineEnd is set, the LF
+// that follows them. Reads no character beyond pcText[u32Text - 1]; fills the record's fields but
+// not its u8MhxLine.
+void parseRecordText(const char* pcText, uint32_t u32Text, uint8_t u8LineEnd, S2Record& record);
 
 // Load address 0 doubles as "no record", so a record there is never fed or patched.
 inline bool isDataRecord(const S2Record& record) {

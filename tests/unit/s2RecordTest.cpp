@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,34 @@ TEST(ReadMhxLine, LinesAcrossBufferRefills) {
 
 TEST(ReadMhxLine, StartsAtAnOffset) {
     EXPECT_EQ(readLines("ab\r\ncd\r\nef\n", 4), (Lines{{"cd\n", 4}, {"ef\n", 8}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every decoder stops at the same pair and gives the same bytes as the portable one, whatever the
+// text holds: digits of both cases, and now and then a character that is no digit.
+TEST(DecodeHexPairs, VectorPathsEqualPortable) {
+    std::mt19937 random(99);
+    const char alphabet[] = "0123456789abcdefABCDEF";
+    const char others[] = "gG/:@`\x7f\x80\xff \r\n\x1a-+xX";
+    std::vector<DecodeHexPairsFunction> decoders{decodeHexPairs};
+    if (decodeHexPairsAvx2() != nullptr) decoders.push_back(decodeHexPairsAvx2());
+    char text[2 * 64 + 32];
+    for (int round = 0; round < 20000; round++) {
+        const uint32_t pairs = random() % 65;
+        for (auto& c : text) c = alphabet[random() % (sizeof(alphabet) - 1)];
+        if (random() % 2) text[random() % (2 * pairs + 1)] = others[random() % (sizeof(others) - 1)];
+        uint8_t want[64];
+        const uint32_t wantCount = decodeHexPairsPortable(text, want, pairs);
+        for (auto decode : decoders) {
+            uint8_t got[64];
+            ASSERT_EQ(decode(text, got, pairs), wantCount);
+            ASSERT_EQ(memcmp(got, want, wantCount), 0);
+        }
+        for (uint32_t i = 0; i < wantCount; i++) ASSERT_EQ(want[i], hexPairAt(text, 2 * i));
+    }
 }
 
 }  // namespace
