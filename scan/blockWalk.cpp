@@ -62,6 +62,17 @@ static uint16_t feedBytes(uint16_t u16Value, CheckAlgorithm u8Algorithm, const u
                                                 : checksumUpdate(u16Value, pu8Data, u32Length);
 }
 
+// The record lies wholly inside the current block and holds no byte of the check word, so all of
+// it goes into the check, as accumulateRecord would feed it.
+static inline bool isPlainBlockRecord(const S2Record& record, const ScanState& state, const WalkInput& input) {
+    const uint32_t u32Address = record.u32S2Address;
+    const uint32_t u32Count = record.u8S2DataCount;
+    const uint32_t u32RecordLast = u32Address + u32Count - 1u;
+    return u32RecordLast >= u32Address && input.pu32AddressList[state.u8BlockIndex] <= u32Address &&
+           u32RecordLast <= input.pu32AddressList[state.u8BlockIndex + 1] &&
+           input.u32CheckAddress - u32Address >= u32Count && input.u32CheckAddress + 1u - u32Address >= u32Count;
+}
+
 void initScanState(ScanState& state) {
     state = ScanState{};
     state.u16CheckValue = u16CheckStart;
@@ -111,14 +122,13 @@ int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
     for (;;) {
         // Lines are parsed where they lie in the read buffer; the walk never needs their copy.
         LineSpan span;
-        const LineStatus status = nextLineSpan(reader, span);
+        const LineStatus status = readRecordSpan(reader, span, record);
         if (status == LineStatus::Error) return 1;
         if (status == LineStatus::End) {
             state.u8WalkAtEnd = 1;
             break;
         }
         if (state.s32LineCounter < INT32_MAX) state.s32LineCounter++;
-        parseRecordText(span.pcText, span.u32Text, span.u8LineEnd, record);
         record.u64LineOffset = span.u64Offset;
         if (!isDataRecord(record)) continue;
         // A count that runs past its line would feed bytes that are not there.
@@ -131,7 +141,11 @@ int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
 
         const uint32_t u32RecordLast = record.u32S2Address + record.u8S2DataCount - 1u;
         if (u32RecordLast >= input.pu32AddressList[state.u8BlockIndex]) state.u8InBlock = 1;
-        if (state.u8InBlock) accumulateRecord(record, state.s32LineCounter, state, input);
+        if (state.u8InBlock && isPlainBlockRecord(record, state, input)) {
+            state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, record.u8S2Data, record.u8S2DataCount);
+        } else if (state.u8InBlock) {
+            accumulateRecord(record, state.s32LineCounter, state, input);
+        }
         // At most one block completes per record; the next one starts with the following record.
         if (u32RecordLast >= input.pu32AddressList[state.u8BlockIndex + 1]) {
             state.u8InBlock = 0;

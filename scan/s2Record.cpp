@@ -86,59 +86,62 @@ uint32_t decodeHexPairsPortable(const char* pcText, uint8_t* pu8Out, uint32_t u3
     return u32Pair;
 }
 
-// Sixteen characters at a time: check that all are digits, then fold them into eight bytes.
+#if defined(__SSE2__)
+// Sixteen characters at xmmText: all digits? Then their eight bytes go to pu8Out.
+static inline bool decodeSixteenSse2(__m128i xmmText, uint8_t* pu8Out) {
+    const __m128i xmmDigit = _mm_and_si128(_mm_cmpgt_epi8(xmmText, _mm_set1_epi8('0' - 1)),
+                                           _mm_cmplt_epi8(xmmText, _mm_set1_epi8('9' + 1)));
+    const __m128i xmmLower = _mm_or_si128(xmmText, _mm_set1_epi8(0x20));
+    const __m128i xmmLetter = _mm_and_si128(_mm_cmpgt_epi8(xmmLower, _mm_set1_epi8('a' - 1)),
+                                            _mm_cmplt_epi8(xmmLower, _mm_set1_epi8('f' + 1)));
+    if (_mm_movemask_epi8(_mm_or_si128(xmmDigit, xmmLetter)) != 0xFFFF) return false;
+    const __m128i xmmNibbles =
+        _mm_add_epi8(_mm_and_si128(xmmText, _mm_set1_epi8(0x0F)), _mm_and_si128(xmmLetter, _mm_set1_epi8(9)));
+    // Each 16-bit lane holds a pair: the high digit in its low byte, the low digit in its high byte.
+    const __m128i xmmBytes = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(xmmNibbles, _mm_set1_epi16(0x00FF)), 4),
+                                          _mm_srli_epi16(xmmNibbles, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pu8Out), _mm_packus_epi16(xmmBytes, xmmBytes));
+    return true;
+}
+#endif
+
 static uint32_t decodeHexPairsSse2(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs) {
     uint32_t u32Pair = 0;
 #if defined(__SSE2__)
-    const __m128i xmmLowNibble = _mm_set1_epi8(0x0F);
-    const __m128i xmmNine = _mm_set1_epi8(9);
-    const __m128i xmmCaseBit = _mm_set1_epi8(0x20);
-    const __m128i xmmLowByte = _mm_set1_epi16(0x00FF);
     for (; u32Pair + 8 <= u32Pairs; u32Pair += 8) {
         const __m128i xmmText = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcText + 2 * u32Pair));
-        const __m128i xmmDigit = _mm_and_si128(_mm_cmpgt_epi8(xmmText, _mm_set1_epi8('0' - 1)),
-                                               _mm_cmplt_epi8(xmmText, _mm_set1_epi8('9' + 1)));
-        const __m128i xmmLower = _mm_or_si128(xmmText, xmmCaseBit);
-        const __m128i xmmLetter = _mm_and_si128(_mm_cmpgt_epi8(xmmLower, _mm_set1_epi8('a' - 1)),
-                                                _mm_cmplt_epi8(xmmLower, _mm_set1_epi8('f' + 1)));
-        if (_mm_movemask_epi8(_mm_or_si128(xmmDigit, xmmLetter)) != 0xFFFF) break;
-        const __m128i xmmNibbles =
-            _mm_add_epi8(_mm_and_si128(xmmText, xmmLowNibble), _mm_and_si128(xmmLetter, xmmNine));
-        // Each 16-bit lane holds a pair: the high digit in its low byte, the low digit in its high byte.
-        const __m128i xmmBytes = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(xmmNibbles, xmmLowByte), 4),
-                                              _mm_srli_epi16(xmmNibbles, 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pu8Out + u32Pair), _mm_packus_epi16(xmmBytes, xmmBytes));
+        if (!decodeSixteenSse2(xmmText, pu8Out + u32Pair)) break;
     }
 #endif
     return u32Pair + decodeHexPairsPortable(pcText + 2 * u32Pair, pu8Out + u32Pair, u32Pairs - u32Pair);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same as decodeHexPairsSse2, thirty-two characters at a time.
+// The same, thirty-two characters at a time, then sixteen, then pair by pair.
 __attribute__((target("avx2"))) static uint32_t decodeHexPairsAvx2Body(const char* pcText, uint8_t* pu8Out,
                                                                        uint32_t u32Pairs) {
     uint32_t u32Pair = 0;
-    const __m256i ymmLowNibble = _mm256_set1_epi8(0x0F);
-    const __m256i ymmNine = _mm256_set1_epi8(9);
-    const __m256i ymmCaseBit = _mm256_set1_epi8(0x20);
-    const __m256i ymmDigitWeights = _mm256_set1_epi16(0x0110);
     for (; u32Pair + 16 <= u32Pairs; u32Pair += 16) {
         const __m256i ymmText = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pcText + 2 * u32Pair));
         const __m256i ymmDigit = _mm256_and_si256(_mm256_cmpgt_epi8(ymmText, _mm256_set1_epi8('0' - 1)),
                                                   _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), ymmText));
-        const __m256i ymmLower = _mm256_or_si256(ymmText, ymmCaseBit);
+        const __m256i ymmLower = _mm256_or_si256(ymmText, _mm256_set1_epi8(0x20));
         const __m256i ymmLetter = _mm256_and_si256(_mm256_cmpgt_epi8(ymmLower, _mm256_set1_epi8('a' - 1)),
                                                    _mm256_cmpgt_epi8(_mm256_set1_epi8('f' + 1), ymmLower));
-        if (static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(ymmDigit, ymmLetter))) != 0xFFFFFFFFu) break;
-        const __m256i ymmNibbles =
-            _mm256_add_epi8(_mm256_and_si256(ymmText, ymmLowNibble), _mm256_and_si256(ymmLetter, ymmNine));
-        // Each 16-bit lane becomes high digit * 16 + low digit.
-        const __m256i ymmBytes = _mm256_maddubs_epi16(ymmNibbles, ymmDigitWeights);
-        // The pack works per 128-bit lane; gather its two useful quarters.
+        if (static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(ymmDigit, ymmLetter))) != 0xFFFFFFFFu)
+            return u32Pair + decodeHexPairsPortable(pcText + 2 * u32Pair, pu8Out + u32Pair, u32Pairs - u32Pair);
+        const __m256i ymmNibbles = _mm256_add_epi8(_mm256_and_si256(ymmText, _mm256_set1_epi8(0x0F)),
+                                                   _mm256_and_si256(ymmLetter, _mm256_set1_epi8(9)));
+        // Each 16-bit lane becomes high digit * 16 + low digit; the pack works per 128-bit lane.
+        const __m256i ymmBytes = _mm256_maddubs_epi16(ymmNibbles, _mm256_set1_epi16(0x0110));
         const __m256i ymmPacked = _mm256_permute4x64_epi64(_mm256_packus_epi16(ymmBytes, ymmBytes), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Out + u32Pair), _mm256_castsi256_si128(ymmPacked));
     }
-    return u32Pair + decodeHexPairsSse2(pcText + 2 * u32Pair, pu8Out + u32Pair, u32Pairs - u32Pair);
+    if (u32Pair + 8 <= u32Pairs) {
+        const __m128i xmmText = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcText + 2 * u32Pair));
+        if (decodeSixteenSse2(xmmText, pu8Out + u32Pair)) u32Pair += 8;
+    }
+    return u32Pair + decodeHexPairsPortable(pcText + 2 * u32Pair, pu8Out + u32Pair, u32Pairs - u32Pair);
 }
 #endif
 
@@ -171,6 +174,29 @@ uint8_t recordChecksum(const char* pcLine, uint8_t u8DataCount) {
     return static_cast<uint8_t>(255u - (u32Sum & 0xFFu));
 }
 
+// Decodes eight plain hex digits (count and address) into four bytes, all in one 64-bit word.
+// Returns false, leaving the work to the general reading, when any of them is no digit.
+static bool decodeEightDigits(const char* pcText, uint8_t* pu8Out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t u64Ones = 0x0101010101010101u;
+    constexpr uint64_t u64High = 0x80u * u64Ones;
+    uint64_t u64Text;
+    memcpy(&u64Text, pcText, sizeof(u64Text));
+    // Bytes below 0x80 cannot carry into their neighbours when 0x50 or less is added.
+    if ((u64Text & u64High) != 0) return false;
+    const uint64_t u64Lower = u64Text | (0x20u * u64Ones);
+    const uint64_t u64Digit = (u64Text + 0x50u * u64Ones) & ~(u64Text + 0x46u * u64Ones);  // '0'..'9'
+    const uint64_t u64Letter = (u64Lower + 0x1Fu * u64Ones) & ~(u64Lower + 0x19u * u64Ones);  // 'a'..'f'
+    if (((u64Digit | u64Letter) & u64High) != u64High) return false;
+    const uint64_t u64Nibbles = (u64Text & (0x0Fu * u64Ones)) + ((u64Text >> 6) & u64Ones) * 9;
+    const uint64_t u64Pairs = ((u64Nibbles & 0x00FF00FF00FF00FFu) << 4) | ((u64Nibbles >> 8) & 0x00FF00FF00FF00FFu);
+    for (uint32_t u32Pair = 0; u32Pair < 4; u32Pair++) pu8Out[u32Pair] = static_cast<uint8_t>(u64Pairs >> (16 * u32Pair));
+    return true;
+#else
+    return decodeHexPairsPortable(pcText, pu8Out, 4) == 4;
+#endif
+}
+
 void parseRecordText(const char* pcLine, uint32_t u32Text, uint8_t u8LineEnd, S2Record& record) {
     record.u32S2Address = 0;
     record.u8S2DataCount = 0;
@@ -181,14 +207,15 @@ void parseRecordText(const char* pcLine, uint32_t u32Text, uint8_t u8LineEnd, S2
     // at the end of the file is no record.
     if (u32Length < u32MinRecordChars || (u32Length % 2) == 0) return;
     if (pcLine[0] != 'S' || pcLine[1] != '2') return;
-    const uint8_t u8Count = hexPairAt(pcLine, u32CountPosition);
+    uint8_t u8CountAndAddress[4];
+    const bool bPlainDigits = decodeEightDigits(pcLine + u32CountPosition, u8CountAndAddress);
+    const uint8_t u8Count = bPlainDigits ? u8CountAndAddress[0] : hexPairAt(pcLine, u32CountPosition);
     if (u8Count <= 4) return;
     record.u8S2DataCount = static_cast<uint8_t>(u8Count - 4);
 
-    uint8_t u8AddressBytes[3];
-    if (decodeHexPairsPortable(pcLine + u32AddressPosition, u8AddressBytes, 3) == 3) {
-        record.u32S2Address = (static_cast<uint32_t>(u8AddressBytes[0]) << 16) |
-                              (static_cast<uint32_t>(u8AddressBytes[1]) << 8) | u8AddressBytes[2];
+    if (bPlainDigits) {
+        record.u32S2Address = (static_cast<uint32_t>(u8CountAndAddress[1]) << 16) |
+                              (static_cast<uint32_t>(u8CountAndAddress[2]) << 8) | u8CountAndAddress[3];
     } else {
         // Anything but six digits takes the general reading, never beyond the sixth character.
         char u8S2StartAddress[u32AddressDigits + 1];
@@ -334,4 +361,47 @@ LineStatus readMhxLine(MhxReader& reader, S2Record& record) {
     record.u8LineLength = static_cast<uint8_t>(u32Length);
     record.u64LineOffset = span.u64Offset;
     return LineStatus::Line;
+}
+
+// The common line, read and parsed at once: "S2", eight digits of count and address, 1 to 43 data
+// pairs and a checksum pair, all plain hex digits, then LF or CR LF. Such a line holds no LF or
+// 0x1A before its end and fits one read, so the line-reading rule returns exactly this line and
+// parseRecordLine gives exactly these fields. Returns false, reading nothing, for any other line.
+static bool readPlainRecord(MhxReader& reader, LineSpan& span, S2Record& record) {
+    if (reader.u8Stopped || reader.u32Fill - reader.u32Pos < u32MaxLineChars + 1) return false;
+    const char* pcLine = reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos);
+    uint8_t u8CountAndAddress[4];
+    if (pcLine[0] != 'S' || pcLine[1] != '2' || !decodeEightDigits(pcLine + u32CountPosition, u8CountAndAddress))
+        return false;
+    const uint32_t u32DataCount = u8CountAndAddress[0] - 4u;
+    if (u8CountAndAddress[0] <= 4 || u32DataCount > 43) return false;
+    const uint32_t u32Text = u32DataPosition + 2 * u32DataCount + 2;
+    uint32_t u32Raw = 0;
+    if (pcLine[u32Text] == '\n') {
+        u32Raw = u32Text + 1;
+    } else if (pcLine[u32Text] == '\r' && pcLine[u32Text + 1] == '\n') {
+        u32Raw = u32Text + 2;
+    } else {
+        return false;
+    }
+    if (digitValue(pcLine[u32Text - 2]) == 0xFF || digitValue(pcLine[u32Text - 1]) == 0xFF) return false;
+    if (decodeHexPairs(pcLine + u32DataPosition, record.u8S2Data, u32DataCount) != u32DataCount) return false;
+
+    record.u32S2Address = (static_cast<uint32_t>(u8CountAndAddress[1]) << 16) |
+                          (static_cast<uint32_t>(u8CountAndAddress[2]) << 8) | u8CountAndAddress[3];
+    record.u8S2DataCount = static_cast<uint8_t>(u32DataCount);
+    record.u8Truncated = 0;
+    span.pcText = pcLine;
+    span.u32Text = u32Text;
+    span.u8LineEnd = 1;
+    span.u64Offset = reader.u64BufferOffset + reader.u32Pos;
+    reader.u32Pos += u32Raw;
+    return true;
+}
+
+LineStatus readRecordSpan(MhxReader& reader, LineSpan& span, S2Record& record) {
+    if (readPlainRecord(reader, span, record)) return LineStatus::Line;
+    const LineStatus status = nextLineSpan(reader, span);
+    if (status == LineStatus::Line) parseRecordText(span.pcText, span.u32Text, span.u8LineEnd, record);
+    return status;
 }

@@ -54,6 +54,9 @@ LineStatus readMhxLine(MhxReader& reader, S2Record& record);
 // results as readMhxLine.
 LineStatus nextLineSpan(MhxReader& reader, LineSpan& span);
 
+// nextLineSpan and parseRecordText in one, with a short way for the common record line.
+LineStatus readRecordSpan(MhxReader& reader, LineSpan& span, S2Record& record);
+
 // File offset of the byte after the last line read.
 uint64_t readerOffset(const MhxReader& reader);
 

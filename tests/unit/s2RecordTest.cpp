@@ -213,3 +213,62 @@ TEST(DecodeHexPairs, VectorPathsEqualPortable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The walk's short way through common record lines must see exactly the lines and fields that
+// the line-reading rule and parseRecordLine give, whatever the file holds.
+TEST(ReadRecordSpan, EqualsReadAndParseOnMixedFiles) {
+    std::mt19937 random(4242);
+    const std::string good = "S2240113C061C857A598147D7FC55B09F378C0886C1B51F032959BE1AF1F0CC38473B91CB535";
+    const char* pieces[] = {"\r\n", "\n", "\r", "\x1A", "S2", "S205", "0", "f", "G", " ", "\r\r\n", "S9030000FC"};
+    for (int round = 0; round < 300; round++) {
+        std::string bytes;
+        while (bytes.size() < 3 * u32ReadBufferSize / 4 + random() % 2000) {
+            const uint32_t kind = random() % 10;
+            if (kind < 6) {
+                std::string line = good.substr(0, 10 + 2 * (random() % 44)) + "A5";
+                if (kind == 0) line[random() % line.size()] = "0aG\r\n\x1A-"[random() % 7];
+                if (kind == 1) line[3] = "0123456789ABCDEF"[random() % 16];
+                bytes += line + (random() % 3 ? "\r\n" : "\n");
+            } else {
+                bytes += pieces[random() % (sizeof(pieces) / sizeof(pieces[0]))];
+                if (kind == 9) bytes += std::string(random() % 150, "S2"[random() % 2]);
+            }
+        }
+        FILE* pfFile = tmpfile();
+        fwrite(bytes.data(), 1, bytes.size(), pfFile);
+        static MhxReader slow;
+        static MhxReader fast;
+        static S2Record want;
+        static S2Record got;
+        rewind(pfFile);
+        ASSERT_EQ(openReaderAt(slow, pfFile, 0), 0);
+        std::vector<S2Record> expected;
+        while (readMhxLine(slow, want) == LineStatus::Line) {
+            parseRecordLine(want);
+            expected.push_back(want);
+        }
+        rewind(pfFile);
+        ASSERT_EQ(openReaderAt(fast, pfFile, 0), 0);
+        size_t line = 0;
+        LineSpan span;
+        while (readRecordSpan(fast, span, got) == LineStatus::Line) {
+            ASSERT_LT(line, expected.size());
+            const S2Record& e = expected[line++];
+            ASSERT_EQ(span.u64Offset, e.u64LineOffset) << "line " << line;
+            ASSERT_EQ(span.u32Text + span.u8LineEnd, e.u8LineLength) << "line " << line;
+            ASSERT_EQ(std::string(span.pcText, span.u32Text), std::string(e.u8MhxLine, span.u32Text));
+            ASSERT_EQ(got.u32S2Address, e.u32S2Address) << "line " << line;
+            ASSERT_EQ(got.u8S2DataCount, e.u8S2DataCount) << "line " << line;
+            ASSERT_EQ(got.u8Truncated, e.u8Truncated) << "line " << line;
+            if (isDataRecord(e) && !e.u8Truncated) {
+                ASSERT_EQ(memcmp(got.u8S2Data, e.u8S2Data, e.u8S2DataCount), 0) << "line " << line;
+            }
+        }
+        EXPECT_EQ(line, expected.size());
+        fclose(pfFile);
+    }
+}
+
+}  // namespace
