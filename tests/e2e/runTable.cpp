@@ -73,6 +73,7 @@ struct Case {
     std::string err;
     int status;
     std::vector<FileBytes> after;
+    bool posixOnly = false;  // uses a POSIX device (/dev/null, /dev/full) that Windows lacks
 };
 
 const Case cases[] = {
@@ -200,7 +201,7 @@ const Case cases[] = {
     {"patch_truncated_next_record_103", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "1008"},
      {{"a.mhx", HDR + R1 + R2 + "S20A001009FFFF\r\n" + END}}, "ERROR#103: MHX file error\n", 1, {}},
     {"patch_non_regular_file_302", {"-mhx", "/dev/null", "-p", "1000"}, {}, 
-     "ERROR#302: MHX file cannot be opened for update: /dev/null\n", 1, {}},
+     "ERROR#302: MHX file cannot be opened for update: /dev/null\n", 1, {}, true},
     {"patch_incomplete_block_writes_nothing", {"-ran", "1000,2000", "-mhx", "a.mhx", "-p", "1009", "-d", "p.txt"},
      {{"a.mhx", IMG}}, "ERROR#104: MHX file does not contain all Flash block data\n", 1, {{"p.txt", MISSING}}},
 
@@ -218,7 +219,7 @@ const Case cases[] = {
     {"procedure_file_empty_name_105", {"-ran", "1000,1008", "-mhx", "a.mhx", "-d", ""}, {{"a.mhx", IMG}},
      CRC_29B1 + "ERROR#105: Cannot create procedure file\n", 1, {}},
     {"procedure_file_full_disk_105", {"-ran", "1000,1008", "-mhx", "a.mhx", "-d", "/dev/full"}, {{"a.mhx", IMG}},
-     CRC_29B1 + "ERROR#105: Cannot create procedure file\n", 1, {}},
+     CRC_29B1 + "ERROR#105: Cannot create procedure file\n", 1, {}, true},
 
     // Options file
     {"options_file_crlf", {"opts"}, {{"a.mhx", IMG}, {"opts", "-ran 1000,100A -mhx a.mhx -p 1009 -d p.txt\r\n-a checksum\r\n"}},
@@ -277,7 +278,9 @@ std::string firstDifference(const std::string& want, const std::string& got) {
     return "first difference at offset " + std::to_string(at);
 }
 
-// The tool to run: the native build, or one given by the environment (an .exe run by wine).
+// The tool to run: the native build, or one given by the environment: MHXSUM_E2E_EXE run by
+// MHXSUM_E2E_LAUNCHER (an .exe run by wine), printing its name as MHXSUM_E2E_PROGNAME and writing
+// line feeds on standard error as CR LF when MHXSUM_E2E_CRLF is set.
 struct Tool {
     std::string launcher;  // empty, or the program that runs the tool
     std::string path;
@@ -290,7 +293,7 @@ Tool tool() {
     if (const char* exe = getenv("MHXSUM_E2E_EXE")) t.path = exe;
     if (const char* launcher = getenv("MHXSUM_E2E_LAUNCHER")) t.launcher = launcher;
     if (getenv("MHXSUM_E2E_CRLF") != nullptr) t.crlfStderr = true;
-    if (!t.launcher.empty()) t.programName = t.path;
+    if (const char* name = getenv("MHXSUM_E2E_PROGNAME")) t.programName = name;
     return t;
 }
 
@@ -308,6 +311,7 @@ class EndToEnd : public testing::TestWithParam<Case> {};
 TEST_P(EndToEnd, Row) {
     const Case& c = GetParam();
     const Tool t = tool();
+    if (c.posixOnly && !t.launcher.empty()) GTEST_SKIP() << "needs a POSIX device";
     char base[] = "/tmp/mhxsum-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(base), nullptr);
     const std::string work = std::string(base) + "/w";

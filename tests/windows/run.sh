@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Cross-compiles the static Windows console mhxsum.exe and runs the end-to-end table against it
+# under wine. Needs the native build in build/ (for the table's runner), MinGW-w64 and wine.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DMHXSUM_TESTS=OFF -DMHXSUM_WERROR=ON >/dev/null
+cmake --build build-win -j2 --target mhxsum >/dev/null
+
+export WINEDEBUG=-all
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+wineboot --init >/dev/null 2>&1
+wineserver -p || true  # keep the server up, so that each run starts fast
+
+exe=$PWD/build-win/mhxsum.exe
+MHXSUM_E2E_LAUNCHER=$(command -v wine) MHXSUM_E2E_EXE=$exe MHXSUM_E2E_CRLF=1 \
+  MHXSUM_E2E_PROGNAME=$(winepath -w "$exe" 2>/dev/null) build/tests/e2e_tests --gtest_brief=1
