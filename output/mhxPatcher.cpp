@@ -71,14 +71,37 @@ static void editLine(PatchLine& line, uint32_t u32Position, uint8_t u8Byte) {
     putHexPair(line.u8NewLine, u32DataPosition + 2u * u8Count, recordChecksum(line.u8NewLine, u8Count));
 }
 
-// Writes the bytes of the line copy that differ from the line as read, each at its own offset.
-static int writeChangedBytes(FILE* pfMhxFile, const PatchLine& line) {
-    for (uint32_t u32Position = 0; u32Position < line.record.u8LineLength; u32Position++) {
-        if (line.u8NewLine[u32Position] == line.record.u8MhxLine[u32Position]) continue;
-        if (seekFile(pfMhxFile, line.record.u64LineOffset + u32Position) != 0) return 1;
-        if (fputc(line.u8NewLine[u32Position], pfMhxFile) == EOF) return 1;
+// Writes u32Length bytes at u64Offset of the file. Returns 0, or 1 on failure.
+static int writeAt(FILE* pfFile, uint64_t u64Offset, const char* pcBytes, uint32_t u32Length) {
+    if (seekFile(pfFile, u64Offset) != 0) return 1;
+    return fwrite(pcBytes, 1, u32Length, pfFile) == u32Length ? 0 : 1;
+}
+
+static PatchWriteFunction pfnPatchWrite = writeAt;
+
+void setPatchWriteFunction(PatchWriteFunction pfnWrite) { pfnPatchWrite = pfnWrite != nullptr ? pfnWrite : writeAt; }
+
+// Writes, from pcSource (the edited copy or the line as read), each run of bytes in which the
+// edited copy differs from the line as read, at its own offset. Returns 0, or 1 on failure.
+static int writeChangedBytes(FILE* pfMhxFile, const PatchLine& line, const char* pcSource) {
+    for (uint32_t u32Position = 0; u32Position < line.record.u8LineLength;) {
+        if (line.u8NewLine[u32Position] == line.record.u8MhxLine[u32Position]) {
+            u32Position++;
+            continue;
+        }
+        uint32_t u32End = u32Position;
+        while (u32End < line.record.u8LineLength && line.u8NewLine[u32End] != line.record.u8MhxLine[u32End]) u32End++;
+        if (pfnPatchWrite(pfMhxFile, line.record.u64LineOffset + u32Position, pcSource + u32Position,
+                          u32End - u32Position) != 0)
+            return 1;
+        u32Position = u32End;
     }
     return 0;
+}
+
+// Writes the line's original bytes back over every byte the patch may have changed.
+static void restoreLine(FILE* pfMhxFile, const PatchLine& line) {
+    (void)writeChangedBytes(pfMhxFile, line, line.record.u8MhxLine);
 }
 
 static int failPatch(FILE* pfMhxFile, const char* pcMessage) {
@@ -140,9 +163,18 @@ int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16Ch
     editLine(holderLine, u32DataPosition + 2u * u32Offset, u8Low);
 
     // Write back only what changed, then make sure it reached the file.
-    int s32Failed = writeChangedBytes(pfMhxFile, holderLine);
-    if (bStraddles && s32Failed == 0) s32Failed = writeChangedBytes(pfMhxFile, nextLine);
+    int s32Failed = writeChangedBytes(pfMhxFile, holderLine, holderLine.u8NewLine);
+    if (bStraddles && s32Failed == 0) s32Failed = writeChangedBytes(pfMhxFile, nextLine, nextLine.u8NewLine);
     if (s32Failed == 0) s32Failed = fflush(pfMhxFile) != 0 ? 1 : 0;
+    if (s32Failed != 0) {
+        // Put back what was written, as far as the file lets us, so that a failed run leaves the
+        // image as it was. Should that fail too, the next run still finds the same value and
+        // completes the patch, since the check word is not part of its own value.
+        clearerr(pfMhxFile);
+        restoreLine(pfMhxFile, holderLine);
+        if (bStraddles) restoreLine(pfMhxFile, nextLine);
+        fflush(pfMhxFile);
+    }
     if (fclose(pfMhxFile) != 0) s32Failed = 1;
     if (s32Failed != 0) {
         fputs("ERROR#303: MHX file write error\n", stderr);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "scan/blockWalk.h"  // ScanState
 
@@ -12,3 +13,8 @@
 // Nothing is written until both records are known to be there. Returns 0, or 1 after printing
 // ERROR#103, #300, #301, #302 or #303; the file is then unchanged.
 int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16CheckValue, const ScanState& state);
+
+// How the patcher writes bytes at an offset of the open file: 0 on success, 1 on failure.
+// Tests replace it to make a patch fail part-way; null restores the real one.
+using PatchWriteFunction = int (*)(FILE* pfFile, uint64_t u64Offset, const char* pcBytes, uint32_t u32Length);
+void setPatchWriteFunction(PatchWriteFunction pfnWrite);

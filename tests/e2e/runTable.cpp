@@ -58,6 +58,13 @@ std::string usage(const std::string& prog) {
            prog + " <Options File Name>\n";
 }
 const std::string USAGE = usage("mhxsum");
+
+// Every byte value once, 0x00 to 0xFF.
+std::string allBytes() {
+    std::string bytes;
+    for (int i = 0; i < 256; i++) bytes += static_cast<char>(i);
+    return bytes;
+}
 const std::string CRC_29B1 = "\nGenerated CRC16: 0x29B1\n";
 const char* const MISSING = "<missing>";  // the file must not exist afterwards
 
@@ -257,6 +264,41 @@ const Case cases[] = {
      "ERROR#106: Options file error\n", 1, {}},
     {"options_file_line_of_511_then_line_end", {"opts"},
      {{"a.mhx", IMG}, {"opts", "-ran 1000,1008 -mhx a.mhx" + std::string(486, ' ') + "\r\n"}}, CRC_29B1, 0, {}},
+    // Bad input: whatever the bytes, a message or a value, never a crash
+    {"bad_binary_garbage_104", {"-ran", "1000,1008", "-mhx", "a.mhx"}, {{"a.mhx", allBytes()}},
+     "ERROR#104: MHX file does not contain all Flash block data\n", 1, {}},
+    {"bad_nul_inside_record_reads_as_zero", {"-ran", "1000,1003", "-mhx", "a.mhx"},
+     {{"a.mhx", HDR + "S20800100031" + std::string(1, '\0') + "233341D\r\n" + END}}, "\nGenerated CRC16: 0xF88C\n", 0,
+     {}},
+    {"bad_line_of_10000_characters", {"-ran", "1000,1008", "-mhx", "a.mhx"},
+     {{"a.mhx", HDR + std::string(10000, 'F') + "\r\n" + R1 + R2 + END}}, CRC_29B1, 0, {}},
+    {"bad_record_in_second_99_character_piece", {"-ran", "1000,1008", "-mhx", "a.mhx"},
+     {{"a.mhx", HDR + std::string(99, 'x') + R1 + R2 + END}}, CRC_29B1, 0, {}},
+    {"bad_file_ends_inside_record_even_length_104", {"-ran", "1000,1008", "-mhx", "a.mhx"},
+     {{"a.mhx", HDR + R1 + "S2090010043536"}}, "ERROR#104: MHX file does not contain all Flash block data\n", 1, {}},
+    {"bad_file_ends_inside_record_odd_length_103", {"-ran", "1000,1008", "-mhx", "a.mhx"},
+     {{"a.mhx", HDR + R1 + "S20900100435363"}}, "ERROR#103: MHX file error\n", 1, {}},
+    {"bad_record_at_top_address", {"-ran", "FFFFFE,FFFFFF", "-mhx", "a.mhx"}, {{"a.mhx", HDR + "S205FFFFFF00FD\r\n"}},
+     "\nGenerated CRC16: 0xE1F0\n", 0, {}},
+    {"bad_check_word_past_top_address_301", {"-ran", "FFFFFE,FFFFFF", "-mhx", "a.mhx", "-p", "FFFFFF"},
+     {{"a.mhx", HDR + "S206FFFFFEABCD85\r\n"}},
+     "ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n", 1, {}},
+    {"limits_twenty_addresses",
+     {"-ran", "1000,1001,1004,1005,1008,1009,100C,100D,1010,1011,1014,1015,1018,1019,101C,101D,1020,1021,1024,1025",
+      "-mhx", "a.mhx"},
+     {{"a.mhx", "S206001000414266\r\nS20600100443445E\r\nS206001008454656\r\nS20600100C47484E\r\n"
+                "S206001010494A46\r\nS2060010144B4C3E\r\nS2060010184D4E36\r\nS20600101C4F502E\r\n"
+                "S206001020515226\r\nS20600102453541E\r\n"}},
+     "\nGenerated CRC16: 0xE68C\n", 0, {}},
+    {"limits_whole_address_space_incomplete_104", {"-ran", "0,FFFFFF", "-mhx", "a.mhx"}, {{"a.mhx", IMG}},
+     "ERROR#104: MHX file does not contain all Flash block data\n", 1, {}},
+    {"ctrl_z_inside_record_line_104", {"-ran", "1000,1008", "-mhx", "a.mhx"},
+     {{"a.mhx", HDR + "S208001000\x1A" "313233341D\r\n" + R2 + END}},
+     "ERROR#104: MHX file does not contain all Flash block data\n", 1, {}},
+    {"ctrl_z_after_lone_cr_keeps_record", {"-ran", "1000,1003", "-mhx", "a.mhx"},
+     {{"a.mhx", HDR + "S208001000313233341D\r\x1A" + R2}}, "\nGenerated CRC16: 0x5349\n", 0, {}},
+    {"ctrl_z_first_byte_without_ran_ffff", {"-mhx", "a.mhx"}, {{"a.mhx", "\x1A" + IMG}}, "\nGenerated CRC16: 0xFFFF\n", 0,
+     {}},
 };
 
 std::string readFile(const std::string& path) {

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Fault injection against the built binary: files it may not read or write, pipes, and a procedure
+# file that cannot be written. Each case checks the exact messages, the exit status, an empty
+# standard output and that the MHX file keeps its bytes. Usage: faults.sh MHXSUM EXAMPLE_IMAGE
+set -uo pipefail
+tool=$(realpath "$1")
+example=$(realpath "$2")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+cp "$tool" "$work/mhxsum"
+chmod 755 "$work/mhxsum"
+cd "$work"
+
+# Permissions bind root only through another user id.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+
+passed=0
+failed=0
+# check NAME WANT_STATUS WANT_STDERR FILE_TO_KEEP COMMAND...
+check() {
+  local name=$1 want_status=$2 want_err=$3 keep=$4
+  shift 4
+  local before=""
+  [ -n "$keep" ] && before=$(sha256sum <"$keep")
+  timeout 20 "$@" >out.txt 2>err.txt
+  local status=$?
+  local err
+  err=$(cat err.txt; printf x)
+  err=${err%x}
+  local problems=""
+  [ "$status" = "$want_status" ] || problems+=" exit status $status, not $want_status;"
+  [ "$err" = "$want_err" ] || problems+=" standard error $(printf %q "$err"), not $(printf %q "$want_err");"
+  [ -s out.txt ] && problems+=" standard output not empty;"
+  if [ -n "$keep" ] && [ "$(sha256sum <"$keep")" != "$before" ]; then problems+=" $keep changed;"; fi
+  if [ -z "$problems" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name:$problems"
+  fi
+}
+
+crc=$'\nGenerated CRC16: 0xD9C0\n'
+cp "$example" fw.mhx
+chmod 644 fw.mhx
+
+cp fw.mhx ro.mhx && chmod 444 ro.mhx
+check read_only_mhx_cannot_be_patched 1 $'ERROR#302: MHX file cannot be opened for update: ro.mhx\n' ro.mhx \
+  "${as_user[@]}" ./mhxsum -ran 10000,113FF -mhx ro.mhx -p 113FE
+
+cp fw.mhx unreadable.mhx && chmod 000 unreadable.mhx
+check unreadable_mhx_102 1 $'ERROR#102: MHX file not found: unreadable.mhx\n' unreadable.mhx \
+  "${as_user[@]}" ./mhxsum -ran 10000,113FF -mhx unreadable.mhx
+
+printf 'old' >ro.pro && chmod 444 ro.pro
+check read_only_procedure_file_105 1 "${crc}ERROR#105: Cannot create procedure file"$'\n' ro.pro \
+  "${as_user[@]}" ./mhxsum -ran 10000,113FF -mhx fw.mhx -d ro.pro
+
+mkfifo pipe.mhx
+(cat fw.mhx >pipe.mhx &)
+check fifo_is_read_like_a_file 0 "$crc" "" ./mhxsum -ran 10000,113FF -mhx pipe.mhx
+(cat fw.mhx >pipe.mhx &)
+check fifo_cannot_be_patched 1 $'ERROR#302: MHX file cannot be opened for update: pipe.mhx\n' "" \
+  ./mhxsum -ran 10000,113FF -mhx pipe.mhx -p 113FE
+
+check process_substitution_is_read 0 "$crc" "" bash -c './mhxsum -ran 10000,113FF -mhx <(cat fw.mhx)'
+check process_substitution_cannot_be_patched 1 "ERROR#302: MHX file cannot be opened for update: /dev/fd/63"$'\n' "" \
+  bash -c './mhxsum -ran 10000,113FF -mhx <(cat fw.mhx) -p 113FE'
+
+check directory_is_no_mhx_file 1 $'ERROR#102: MHX file not found: .\n' "" ./mhxsum -ran 10000,113FF -mhx .
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
