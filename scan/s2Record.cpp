@@ -257,8 +257,9 @@ int openReaderAt(MhxReader& reader, FILE* pfFile, uint64_t u64Offset) {
     reader.u32Fill = 0;
     reader.u8FileEnded = 0;
     reader.u8Stopped = 0;
-    if (u64Offset == 0) return 0;  // a fresh stream is at its start; pipes cannot seek
-    return seekFile(pfFile, u64Offset);
+    // A pipe cannot be positioned, but a fresh one is at its start, where the walk begins.
+    if (seekFile(pfFile, u64Offset) != 0 && u64Offset != 0) return 1;
+    return 0;
 }
 
 uint64_t readerOffset(const MhxReader& reader) { return reader.u64BufferOffset + reader.u32Pos; }

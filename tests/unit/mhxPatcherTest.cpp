@@ -98,4 +98,20 @@ TEST(PatchInterrupted, FileRestoredAndNextRunCompletes) {
     unlink(path.c_str());
 }
 
+// A remembered line that no longer holds the check address is never patched: the record is
+// searched for from the start of the file instead.
+TEST(PatchMhxFile, WrongRememberedLineFallsBackToSearch) {
+    const std::string path = "/tmp/mhxsum-remembered-" + std::to_string(getpid()) + ".mhx";
+    const std::string holder = "S206001009FFFFE2\r\n";
+    const std::string trailer = "S804000000FB\r\n";
+    spit(path, holder + trailer);
+    ScanState state;
+    initScanState(state);
+    state.s32CheckLine = 2;
+    state.u64CheckLineOffset = holder.size();  // the trailer, which holds no data
+    ASSERT_EQ(patchMhxFile(path.c_str(), 0x1009, 0x29B1, state), 0);
+    EXPECT_EQ(slurp(path), "S206001009B12906\r\n" + trailer);
+    unlink(path.c_str());
+}
+
 }  // namespace
