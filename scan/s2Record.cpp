@@ -105,7 +105,7 @@ static inline bool decodeSixteenSse2(__m128i xmmText, uint8_t* pu8Out) {
 }
 #endif
 
-static uint32_t decodeHexPairsSse2(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs) {
+uint32_t decodeHexPairsSse2(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs) {
     uint32_t u32Pair = 0;
 #if defined(__SSE2__)
     for (; u32Pair + 8 <= u32Pairs; u32Pair += 8) {
@@ -147,6 +147,7 @@ __attribute__((target("avx2"))) static uint32_t decodeHexPairsAvx2Body(const cha
 
 DecodeHexPairsFunction decodeHexPairsAvx2() {
 #if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();  // this may run before the runtime's own start-up code
     if (__builtin_cpu_supports("avx2")) return decodeHexPairsAvx2Body;
 #endif
     return nullptr;

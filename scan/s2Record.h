@@ -72,10 +72,13 @@ uint32_t readHex(const char* pcText, const char** ppcStop);
 uint8_t hexPairAt(const char* pcLine, uint32_t u32Position);
 
 // Decodes pairs of plain hex digits from pcText into pu8Out, up to u32Pairs of them, and stops at
-// the first pair that is not two digits. Returns the number of bytes decoded. decodeHexPairs uses
-// vector instructions where the processor always has them; the portable version gives the same.
+// the first pair that is not two digits. Returns the number of bytes decoded. All versions give the
+// same; decodeHexPairs is the fastest this processor offers, chosen once at start-up. None reads a
+// character beyond pcText[2 * u32Pairs - 1].
 uint32_t decodeHexPairs(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs);
 uint32_t decodeHexPairsPortable(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs);
+// SSE2 where the build targets x86-64 (every such processor has it), else the portable version.
+uint32_t decodeHexPairsSse2(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs);
 // The AVX2 version, or null when this processor or build has none. For tests; decodeHexPairs picks it.
 using DecodeHexPairsFunction = uint32_t (*)(const char*, uint8_t*, uint32_t);
 DecodeHexPairsFunction decodeHexPairsAvx2();

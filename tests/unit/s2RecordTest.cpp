@@ -194,7 +194,7 @@ TEST(DecodeHexPairs, VectorPathsEqualPortable) {
     std::mt19937 random(99);
     const char alphabet[] = "0123456789abcdefABCDEF";
     const char others[] = "gG/:@`\x7f\x80\xff \r\n\x1a-+xX";
-    std::vector<DecodeHexPairsFunction> decoders{decodeHexPairs};
+    std::vector<DecodeHexPairsFunction> decoders{decodeHexPairs, decodeHexPairsSse2};
     if (decodeHexPairsAvx2() != nullptr) decoders.push_back(decodeHexPairsAvx2());
     char text[2 * 64 + 32];
     for (int round = 0; round < 20000; round++) {
