@@ -43,6 +43,7 @@ void decodeWith(benchmark::State& state, DecodeHexPairsFunction decode) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4096);
 }
 void BM_DecodeHexPairs(benchmark::State& state) { decodeWith(state, decodeHexPairs); }
+void BM_DecodeHexPairsSse2(benchmark::State& state) { decodeWith(state, decodeHexPairsSse2); }
 void BM_DecodeHexPairsPortable(benchmark::State& state) { decodeWith(state, decodeHexPairsPortable); }
 void BM_DecodeHexPairsAvx2(benchmark::State& state) { decodeWith(state, decodeHexPairsAvx2()); }
 
@@ -74,6 +75,7 @@ void BM_Crc16Bitwise(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeHexPairs);
 BENCHMARK(BM_DecodeHexPairsAvx2);
+BENCHMARK(BM_DecodeHexPairsSse2);
 BENCHMARK(BM_DecodeHexPairsPortable);
 BENCHMARK(BM_ParseRecordText);
 BENCHMARK(BM_Crc16Update)->Arg(32)->Arg(4096);
