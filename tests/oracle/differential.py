@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Differential test: mhxsum against srec_cat on generated images.
+"""Differential test: mhxsum against srec_cat and an independent model on generated images.
 
 Each image has records of 1 to 43 data bytes in ascending order, random gaps, one to four blocks and a
 check word inside, outside or across records. mhxsum patches a copy; srec_cat must compute the same CRC
 over the blocks with the check word left out, must accept every record checksum of the patched file, and
-must find the value at the check address, low byte first. Exits 77 (skipped) without srec_cat.
+must find the value at the check address, low byte first. Computing without -p, mhxsum must print
+the CRC or checksum this script computes over the same bytes. Exits 77 (skipped) without srec_cat.
 """
 import argparse
 import os
@@ -109,7 +110,7 @@ def main():
 
     rng = random.Random(args.seed)
     work = tempfile.mkdtemp(prefix="mhxsum-diff-")
-    compared = patched_ok = refused = 0
+    compared = refused = 0
     try:
         for n in range(args.count):
             records = make_image(rng)
@@ -122,6 +123,17 @@ def main():
             with open(path, "w", newline="") as f:
                 f.write(image)
             ran = ",".join("%X" % b for b in blocks)
+            # Computing without -p: the CRC or the checksum of every block byte, by an independent model.
+            in_blocks = bytes(b for a, d in records for i, b in enumerate(d)
+                              if any(blocks[k] <= a + i <= blocks[k + 1] for k in range(0, len(blocks), 2)))
+            algorithm = "CHECKSUM" if n % 2 else "CRC16"
+            want = (0xFFFF + sum(in_blocks)) & 0xFFFF if n % 2 else crc16(in_blocks)
+            label = "Checksum" if n % 2 else "CRC16"
+            compute = subprocess.run([args.tool, "-ran", ran, "-mhx", path, "-a", algorithm], capture_output=True,
+                                     text=True)
+            if (compute.returncode, compute.stderr) != (0, "\nGenerated %s: 0x%04X\n" % (label, want)):
+                sys.exit("image %d (seed %d): -ran %s -a %s: expected 0x%04X, got %d %r"
+                         % (n, args.seed, ran, algorithm, want, compute.returncode, compute.stderr))
             run = subprocess.run([args.tool, "-ran", ran, "-mhx", path, "-p", "%X" % check], capture_output=True,
                                  text=True)
             where = "image %d (seed %d): -ran %s -p %X" % (n, args.seed, ran, check)
@@ -156,11 +168,10 @@ def main():
             if again.stderr != run.stderr:
                 sys.exit("%s: second patch differs: %r" % (where, again.stderr))
             compared += 1
-            patched_ok += 1
     finally:
         shutil.rmtree(work)
-    print("%d images: %d CRCs equal to srec_cat and patched files accepted, %d refused as expected"
-          % (args.count, compared, refused))
+    print("%d images: all computed values equal to the model; %d patched CRCs equal to srec_cat and"
+          " patched files accepted, %d patches refused as expected" % (args.count, compared, refused))
     return 0
 
 
