@@ -62,8 +62,8 @@ static uint16_t feedBytes(uint16_t u16Value, CheckAlgorithm u8Algorithm, const u
                                                 : checksumUpdate(u16Value, pu8Data, u32Length);
 }
 
-// The record lies wholly inside the current block and holds no byte of the check word, so all of
-// it goes into the check, as accumulateRecord would feed it.
+// The common record: wholly inside the current block, holding no byte of the check word, so all
+// of it goes into the check at once.
 static inline bool isPlainBlockRecord(const S2Record& record, const ScanState& state, const WalkInput& input) {
     const uint32_t u32Address = record.u32S2Address;
     const uint32_t u32Count = record.u8S2DataCount;
@@ -83,25 +83,20 @@ void initScanState(ScanState& state) {
 void resetCheck(ScanState& state) { state.u16CheckValue = u16CheckStart; }
 
 void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state, const WalkInput& input) {
+    const uint32_t u32Count = record.u8S2DataCount;
+    if (isPlainBlockRecord(record, state, input)) {
+        state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, record.u8S2Data, u32Count);
+        return;
+    }
     const uint32_t u32First = input.pu32AddressList[state.u8BlockIndex];
     const uint32_t u32Last = input.pu32AddressList[state.u8BlockIndex + 1];
     const uint32_t u32Address = record.u32S2Address;
-    const uint32_t u32Count = record.u8S2DataCount;
     // Offsets of the check word's two bytes within the record, modulo 2^32 like the addresses.
     const uint32_t u32CheckOffset = input.u32CheckAddress - u32Address;
     const uint32_t u32CheckHighOffset = input.u32CheckAddress + 1u - u32Address;
-
     if (u32CheckOffset < u32Count && state.s32CheckLine == -1) {
         state.s32CheckLine = s32Line;
         state.u64CheckLineOffset = record.u64LineOffset;
-    }
-
-    // The common record lies wholly inside the block and holds no byte of the check word.
-    const uint32_t u32RecordLast = u32Address + u32Count - 1u;
-    if (u32RecordLast >= u32Address && u32First <= u32Address && u32RecordLast <= u32Last &&
-        u32CheckOffset >= u32Count && u32CheckHighOffset >= u32Count) {
-        state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, record.u8S2Data, u32Count);
-        return;
     }
     for (uint32_t u32Byte = 0; u32Byte < u32Count; u32Byte++) {
         if (u32Byte == u32CheckOffset || u32Byte == u32CheckHighOffset) continue;
@@ -132,15 +127,13 @@ int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
         record.u64LineOffset = span.u64Offset;
         if (!isDataRecord(record)) continue;
         // A count that runs past its line would feed bytes that are not there.
-        if (record.u8Truncated) {
-            state.u8Truncated = 1;
-            return 1;
-        }
+        if (record.u8Truncated) return 1;
         if (state.s64HolderOffset < 0 && holdsAddress(record, input.u32CheckAddress))
             state.s64HolderOffset = static_cast<int64_t>(record.u64LineOffset);
 
         const uint32_t u32RecordLast = record.u32S2Address + record.u8S2DataCount - 1u;
         if (u32RecordLast >= input.pu32AddressList[state.u8BlockIndex]) state.u8InBlock = 1;
+        // The common record is fed right here; accumulateRecord takes every other.
         if (state.u8InBlock && isPlainBlockRecord(record, state, input)) {
             state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, record.u8S2Data, record.u8S2DataCount);
         } else if (state.u8InBlock) {

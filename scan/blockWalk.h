@@ -27,7 +27,6 @@ struct ScanState {
     int64_t s64HolderOffset;      // offset of the first data record read that holds the check address; -1 for none
     uint64_t u64WalkEndOffset;    // offset right after the last line the walk read
     uint8_t u8WalkAtEnd;          // the walk met the end of the file (or a 0x1A)
-    uint8_t u8Truncated;          // the walk stopped at a data record shorter than its count says
 };
 
 // The inputs of the walk, read only.
@@ -49,8 +48,8 @@ void resetCheck(ScanState& state);
 void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state, const WalkInput& input);
 
 // The walk over pfFile, open for reading at its start. Stops at the end of the file or once the
-// last block is complete. Returns 0, or 1 on a read error or a data record shorter than its count
-// (u8Truncated then tells which). Prints nothing.
+// last block is complete. Returns 0, or 1 on a read error or a data record shorter than its count.
+// Prints nothing.
 int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state);
 
 // CRC-16/CCITT-FALSE update over u32Length bytes: table-driven, equal to crc16Bitwise.
