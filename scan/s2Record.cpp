@@ -1,7 +1,7 @@
 // s2Record.cpp -- S2 record lines: read a line, parse it, read and write hex pairs.
 #include "scan/s2Record.h"  // own header first: it must compile on its own
 
-#include <cstring>  // memchr, memcpy, memmove
+#include <cstring>  // memcpy, memmove
 
 #if defined(__SSE2__)
 #include <emmintrin.h>  // SSE2 is part of every x86-64 processor, so this path needs no run-time check
@@ -64,17 +64,6 @@ uint32_t readHex(const char* pcText, const char** ppcStop) {
     return u32Value;
 }
 
-uint8_t hexPairAt(const char* pcLine, uint32_t u32Position) {
-    const uint8_t u8High = digitValue(pcLine[u32Position]);
-    const uint8_t u8Low = digitValue(pcLine[u32Position + 1]);
-    if (u8High != 0xFF && u8Low != 0xFF)
-        return static_cast<uint8_t>((u8High << 4) | u8Low);
-    // Anything but two digits takes the general reading, so " 5", "-1" or "5x" mean what they
-    // mean in an option value.
-    const char u8dummy[3] = {pcLine[u32Position], pcLine[u32Position + 1], '\0'};
-    return static_cast<uint8_t>(readHex(u8dummy, nullptr) & 0xFFu);
-}
-
 uint32_t decodeHexPairsPortable(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs) {
     uint32_t u32Pair = 0;
     for (; u32Pair < u32Pairs; u32Pair++) {
@@ -84,6 +73,15 @@ uint32_t decodeHexPairsPortable(const char* pcText, uint8_t* pu8Out, uint32_t u3
         pu8Out[u32Pair] = static_cast<uint8_t>((u8High << 4) | u8Low);
     }
     return u32Pair;
+}
+
+uint8_t hexPairAt(const char* pcLine, uint32_t u32Position) {
+    uint8_t u8Byte = 0;
+    if (decodeHexPairsPortable(pcLine + u32Position, &u8Byte, 1) == 1) return u8Byte;
+    // Anything but two digits takes the general reading, so " 5", "-1" or "5x" mean what they
+    // mean in an option value.
+    const char u8dummy[3] = {pcLine[u32Position], pcLine[u32Position + 1], '\0'};
+    return static_cast<uint8_t>(readHex(u8dummy, nullptr) & 0xFFu);
 }
 
 #if defined(__SSE2__)
