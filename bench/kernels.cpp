@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "scan/blockWalk.h"
-#include "scan/s2Record.h"
+#include "scan/hexText.h"
+#include "scan/mhxReader.h"
 
 namespace {
 

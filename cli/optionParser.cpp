@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "scan/s2Record.h"  // readHex
+#include "scan/hexText.h"  // readHex
 
 constexpr uint32_t u32MaxAddress = 0xFFFFFF;
 

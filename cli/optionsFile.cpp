@@ -6,6 +6,8 @@
 
 constexpr int s32MinFileTokens = 3;
 constexpr int s32CtrlZ = 0x1A;
+// The file cannot be read, is empty, or its first line, a token or the token count is too long.
+constexpr const char* pcOptionsFileErrorMessage = "ERROR#106: Options file error\n";
 
 enum class FirstLine { Read, Empty, TooLong, Failed };
 
@@ -67,13 +69,13 @@ int readOptionsFile(const char* pcFileName, FileOptions& options) {
 
     FILE* pfFile = fopen(pcFileName, "rb");
     if (pfFile == nullptr) {
-        fputs("ERROR#106: Options file error\n", stderr);
+        fputs(pcOptionsFileErrorMessage, stderr);
         return 1;
     }
     const FirstLine result = readFirstLine(pfFile, options.u8OptionsLine);
     fclose(pfFile);
     if (result != FirstLine::Read || splitTokens(options) != 0) {
-        fputs("ERROR#106: Options file error\n", stderr);
+        fputs(pcOptionsFileErrorMessage, stderr);
         return 1;
     }
     if (options.s32TokenCount < s32MinFileTokens) {

@@ -36,7 +36,7 @@ static int walkMhxFile() {
     const int s32Failed = scanBlocks(pfMhxFile, input, scanState);
     fclose(pfMhxFile);
     if (s32Failed != 0) {
-        fputs("ERROR#103: MHX file error\n", stderr);
+        fputs(pcMhxFileErrorMessage, stderr);
         return 1;
     }
     return 0;

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "scan/s2Record.h"
+#include "scan/hexText.h"
+#include "scan/mhxReader.h"
 
 static MhxReader slowReader;
 static MhxReader fastReader;

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "scan/hexText.h"
+#include "scan/mhxReader.h"
 #include "scan/s2Record.h"
 
-constexpr uint32_t u32DataPosition = 10;
+// Reading, positioning, writing or flushing failed while patching.
+constexpr const char* pcWriteErrorMessage = "ERROR#303: MHX file write error\n";
 
 enum class Found { Record, None, Truncated, ReadError };
 
@@ -130,8 +133,8 @@ int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16Ch
 
     // Find the record and, for a check word that straddles two records, the next one.
     const Found found = findHolder(pfMhxFile, u32CheckAddress, state, holderLine.record);
-    if (found == Found::ReadError) return failPatch(pfMhxFile, "ERROR#303: MHX file write error\n");
-    if (found == Found::Truncated) return failPatch(pfMhxFile, "ERROR#103: MHX file error\n");
+    if (found == Found::ReadError) return failPatch(pfMhxFile, pcWriteErrorMessage);
+    if (found == Found::Truncated) return failPatch(pfMhxFile, pcMhxFileErrorMessage);
     if (found == Found::None)
         return failPatch(pfMhxFile, "ERROR#300: CRC16/Checksum address not contained in MHX file\n");
 
@@ -140,10 +143,10 @@ int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16Ch
     const bool bStraddles = u32Offset + 1u >= holder.u8S2DataCount;
     if (bStraddles) {
         const LineStatus status = readMhxLine(reader, nextLine.record);
-        if (status == LineStatus::Error) return failPatch(pfMhxFile, "ERROR#303: MHX file write error\n");
+        if (status == LineStatus::Error) return failPatch(pfMhxFile, pcWriteErrorMessage);
         if (status == LineStatus::Line) parseRecordLine(nextLine.record);
         if (status == LineStatus::Line && isDataRecord(nextLine.record) && nextLine.record.u8Truncated)
-            return failPatch(pfMhxFile, "ERROR#103: MHX file error\n");
+            return failPatch(pfMhxFile, pcMhxFileErrorMessage);
         if (status == LineStatus::End || !isDataRecord(nextLine.record) ||
             nextLine.record.u32S2Address != u32CheckAddress + 1u)
             return failPatch(pfMhxFile,
@@ -177,7 +180,7 @@ int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16Ch
     }
     if (fclose(pfMhxFile) != 0) s32Failed = 1;
     if (s32Failed != 0) {
-        fputs("ERROR#303: MHX file write error\n", stderr);
+        fputs(pcWriteErrorMessage, stderr);
         return 1;
     }
     return 0;

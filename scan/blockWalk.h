@@ -5,15 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "scan/s2Record.h"
+#include "scan/checkValue.h"
+#include "scan/mhxReader.h"
 
 // At most 10 blocks, as pairs of first and last address.
 constexpr uint32_t u32MaxAddresses = 20;
-
-enum class CheckAlgorithm : uint8_t { Crc16 = 0, Checksum = 1 };
-
-constexpr uint16_t u16CheckStart = 0xFFFF;
-constexpr uint16_t u16CrcPolynomial = 0x1021;
 
 // What the walk leaves behind for the driver and the patcher. One instance per run.
 struct ScanState {
@@ -51,12 +47,3 @@ void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state,
 // last block is complete. Returns 0, or 1 on a read error or a data record shorter than its count.
 // Prints nothing.
 int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state);
-
-// CRC-16/CCITT-FALSE update over u32Length bytes: table-driven, equal to crc16Bitwise.
-uint16_t crc16Update(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length);
-
-// The CRC straight from its definition, one bit at a time; the reference for crc16Update.
-uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length);
-
-// Checksum update: the byte sum modulo 2^16.
-uint16_t checksumUpdate(uint16_t u16Sum, const uint8_t* pu8Data, uint32_t u32Length);

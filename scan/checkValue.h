@@ -1,0 +1,20 @@
+// checkValue.h -- the two check algorithms over a run of bytes: CRC-16/CCITT-FALSE (polynomial
+// 0x1021, start 0xFFFF, no reflection, no final XOR) and the 16-bit byte sum.
+#pragma once
+
+#include <cstdint>
+
+enum class CheckAlgorithm : uint8_t { Crc16 = 0, Checksum = 1 };
+
+// Both algorithms start from this value.
+constexpr uint16_t u16CheckStart = 0xFFFF;
+constexpr uint16_t u16CrcPolynomial = 0x1021;
+
+// CRC-16/CCITT-FALSE update over u32Length bytes: table-driven, equal to crc16Bitwise.
+uint16_t crc16Update(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length);
+
+// The CRC straight from its definition, one bit at a time; the reference for crc16Update.
+uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length);
+
+// Checksum update: the byte sum modulo 2^16.
+uint16_t checksumUpdate(uint16_t u16Sum, const uint8_t* pu8Data, uint32_t u32Length);

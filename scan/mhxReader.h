@@ -1,0 +1,57 @@
+// mhxReader.h -- the buffered reader of MHX files. It applies the line-reading rule itself, so
+// that every platform sees the same lines: CR LF reads as LF, a lone CR is an ordinary character,
+// 0x1A ends the file, and a line longer than 99 characters comes back in pieces of 99.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>  // FILE
+
+#include "scan/s2Record.h"
+
+// Bytes the reader fetches from the file at a time.
+constexpr uint32_t u32ReadBufferSize = 256u * 1024u;
+
+// What every caller of the reader prints when the file cannot be read, or a data record is shorter
+// than its count says.
+constexpr const char* pcMhxFileErrorMessage = "ERROR#103: MHX file error\n";
+
+// A buffered binary reader of one open file.
+struct MhxReader {
+    FILE* pfFile;
+    uint64_t u64BufferOffset;  // file offset of u8Buffer[0]
+    uint32_t u32Pos;           // next unread byte in u8Buffer
+    uint32_t u32Fill;          // bytes held in u8Buffer
+    uint8_t u8FileEnded;       // the file has no more bytes to give
+    uint8_t u8Stopped;         // a 0x1A was met: nothing after it is read
+    uint8_t u8Buffer[u32ReadBufferSize + 32];  // slack for whole-vector loads near the end; never used as data
+};
+
+// Where the next line lies in the reader's buffer, without copying it.
+struct LineSpan {
+    const char* pcText;   // the line's characters before its line end
+    uint32_t u32Text;     // their number
+    uint8_t u8LineEnd;    // the line ended in LF or CR LF, which reads as one LF
+    uint64_t u64Offset;   // file offset of the line's first byte
+};
+
+enum class LineStatus { Line, End, Error };
+
+// Starts reading pfFile at byte offset u64Offset. Returns 0, or 1 when the file cannot be positioned.
+int openReaderAt(MhxReader& reader, FILE* pfFile, uint64_t u64Offset);
+
+// Reads the next line into record.u8MhxLine (NUL-terminated), with its length and file offset.
+// Returns Line, End at the end of the file or at a 0x1A, or Error when the file cannot be read.
+LineStatus readMhxLine(MhxReader& reader, S2Record& record);
+
+// Takes the next line as a span of the reader's buffer, valid until the next read. Same rule and
+// results as readMhxLine.
+LineStatus nextLineSpan(MhxReader& reader, LineSpan& span);
+
+// nextLineSpan and parseRecordText in one, with a short way for the common record line.
+LineStatus readRecordSpan(MhxReader& reader, LineSpan& span, S2Record& record);
+
+// File offset of the byte after the last line read.
+uint64_t readerOffset(const MhxReader& reader);
+
+// Positions pfFile at a 64-bit offset. Returns 0, or 1 on failure.
+int seekFile(FILE* pfFile, uint64_t u64Offset);
