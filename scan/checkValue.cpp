@@ -1,6 +1,10 @@
 // checkValue.cpp -- the two check algorithms: CRC-16/CCITT-FALSE and the 16-bit byte sum.
 #include "scan/checkValue.h"  // own header first: it must compile on its own
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>  // carry-less multiply, used only where the processor reports it
+#endif
+
 // Slice tables for the CRC: u16Slice[k][b] is the CRC register contribution of byte b followed
 // by k zero bytes. They are generated from the bit-by-bit definition, never typed by hand.
 struct CrcTables {
@@ -33,7 +37,7 @@ uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Lengt
     return u16Crc;
 }
 
-uint16_t crc16Update(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
+uint16_t crc16Table(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
     const auto& t = crcTables.u16Slice;
     // Eight bytes at a time: the register folds into the first two, the rest only add their
     // table entries, so the eight lookups do not wait on each other.
@@ -53,4 +57,71 @@ uint16_t checksumUpdate(uint16_t u16Sum, const uint8_t* pu8Data, uint32_t u32Len
     uint32_t u32Sum = u16Sum;
     for (uint32_t u32Index = 0; u32Index < u32Length; u32Index++) u32Sum += pu8Data[u32Index];
     return static_cast<uint16_t>(u32Sum);
+}
+
+// x^u32Power modulo the CRC polynomial (x^16 + 0x1021), by the definition: shift and reduce.
+static constexpr uint64_t powerModPolynomial(uint32_t u32Power) {
+    uint64_t u64Remainder = 1;
+    for (uint32_t u32Step = 0; u32Step < u32Power; u32Step++) {
+        u64Remainder <<= 1;
+        if (u64Remainder & 0x10000u) u64Remainder ^= 0x10000u | u16CrcPolynomial;
+    }
+    return u64Remainder;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The CRC of n bytes with start register c is (c * x^8n + M(x)) * x^16 mod P, where the message
+// M has its first byte's top bit as the highest power. So c goes into the first two bytes, and
+// 16-byte blocks fold into one 128-bit remainder: R * x^128 + B == R_hi * (x^192 mod P) +
+// R_lo * (x^128 mod P) + B (mod P). What is left shrinks to 64 bits the same way, and the table
+// CRC of those 8 bytes from register 0 multiplies them by x^16 modulo P.
+__attribute__((target("pclmul,ssse3"))) static uint16_t crc16ClmulBody(uint16_t u16Crc, const uint8_t* pu8Data,
+                                                                      uint32_t u32Length) {
+    // Whatever does not fill a 16-byte block goes first, through the table.
+    const uint32_t u32Head = u32Length % 16;
+    u16Crc = crc16Table(u16Crc, pu8Data, u32Head);
+    pu8Data += u32Head;
+    u32Length -= u32Head;
+    if (u32Length == 0) return u16Crc;
+
+    // Byte 0 of a block becomes the top byte of the 128-bit number: bit i is the power x^i.
+    const __m128i xmmReverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i xmmFold = _mm_set_epi64x(static_cast<long long>(powerModPolynomial(192)),
+                                           static_cast<long long>(powerModPolynomial(128)));
+    const __m128i xmmShrink = _mm_set_epi64x(0, static_cast<long long>(powerModPolynomial(64)));
+    __m128i xmmRemainder =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data)), xmmReverse);
+    xmmRemainder = _mm_xor_si128(xmmRemainder, _mm_set_epi64x(static_cast<long long>(uint64_t{u16Crc} << 48), 0));
+    for (uint32_t u32Offset = 16; u32Offset < u32Length; u32Offset += 16) {
+        const __m128i xmmBlock =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data + u32Offset)), xmmReverse);
+        const __m128i xmmHigh = _mm_clmulepi64_si128(xmmRemainder, xmmFold, 0x11);  // R_hi * (x^192 mod P)
+        const __m128i xmmLow = _mm_clmulepi64_si128(xmmRemainder, xmmFold, 0x00);   // R_lo * (x^128 mod P)
+        xmmRemainder = _mm_xor_si128(_mm_xor_si128(xmmHigh, xmmLow), xmmBlock);
+    }
+    // 128 bits to 80, then to 64: R_hi * (x^64 mod P) + R_lo, twice.
+    for (uint32_t u32Round = 0; u32Round < 2; u32Round++) {
+        const __m128i xmmHigh = _mm_clmulepi64_si128(xmmRemainder, xmmShrink, 0x01);
+        xmmRemainder = _mm_xor_si128(_mm_move_epi64(xmmRemainder), xmmHigh);
+    }
+    const uint64_t u64Rest = static_cast<uint64_t>(_mm_cvtsi128_si64(xmmRemainder));
+    uint8_t u8Rest[8];
+    for (uint32_t u32Byte = 0; u32Byte < 8; u32Byte++) u8Rest[u32Byte] = static_cast<uint8_t>(u64Rest >> (56 - 8 * u32Byte));
+    return crc16Table(0, u8Rest, 8);
+}
+#endif
+
+Crc16Function crc16Clmul() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();  // this may run before the runtime's own start-up code
+    if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3")) return crc16ClmulBody;
+#endif
+    return nullptr;
+}
+
+// Chosen once, at start-up, from what the processor offers.
+static const Crc16Function pfnCrc16 = crc16Clmul() != nullptr ? crc16Clmul() : crc16Table;
+
+uint16_t crc16Update(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
+    return pfnCrc16(u16Crc, pu8Data, u32Length);
 }

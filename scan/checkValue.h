@@ -10,8 +10,15 @@ enum class CheckAlgorithm : uint8_t { Crc16 = 0, Checksum = 1 };
 constexpr uint16_t u16CheckStart = 0xFFFF;
 constexpr uint16_t u16CrcPolynomial = 0x1021;
 
-// CRC-16/CCITT-FALSE update over u32Length bytes: table-driven, equal to crc16Bitwise.
+// CRC-16/CCITT-FALSE update over u32Length bytes, from register u16Crc. All versions equal
+// crc16Bitwise; crc16Update is the fastest this processor offers, chosen once at start-up.
 uint16_t crc16Update(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length);
+// Table-driven, eight bytes at a time: the portable version.
+uint16_t crc16Table(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length);
+// The carry-less-multiply version, or null when this processor or build has none. For tests;
+// crc16Update picks it.
+using Crc16Function = uint16_t (*)(uint16_t, const uint8_t*, uint32_t);
+Crc16Function crc16Clmul();
 
 // The CRC straight from its definition, one bit at a time; the reference for crc16Update.
 uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length);

@@ -10,6 +10,8 @@
 #include <immintrin.h>  // AVX2, used only where the processor reports it
 #endif
 
+#include "scan/hexVector.h"
+
 static bool isHexSpace(char cChar) {
     return cChar == ' ' || cChar == '\t' || cChar == '\n' || cChar == '\v' || cChar == '\f' || cChar == '\r';
 }
@@ -94,20 +96,9 @@ __attribute__((target("avx2"))) static uint32_t decodeHexPairsAvx2Body(const cha
                                                                        uint32_t u32Pairs) {
     uint32_t u32Pair = 0;
     for (; u32Pair + 16 <= u32Pairs; u32Pair += 16) {
-        const __m256i ymmText = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pcText + 2 * u32Pair));
-        const __m256i ymmDigit = _mm256_and_si256(_mm256_cmpgt_epi8(ymmText, _mm256_set1_epi8('0' - 1)),
-                                                  _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), ymmText));
-        const __m256i ymmLower = _mm256_or_si256(ymmText, _mm256_set1_epi8(0x20));
-        const __m256i ymmLetter = _mm256_and_si256(_mm256_cmpgt_epi8(ymmLower, _mm256_set1_epi8('a' - 1)),
-                                                   _mm256_cmpgt_epi8(_mm256_set1_epi8('f' + 1), ymmLower));
-        if (static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(ymmDigit, ymmLetter))) != 0xFFFFFFFFu)
+        // A pair that is not two digits is left to the portable decoder, which stops there.
+        if (decodeThirtyTwoAvx2(pcText + 2 * u32Pair, pu8Out + u32Pair) != 0xFFFFFFFFu)
             return u32Pair + decodeHexPairsPortable(pcText + 2 * u32Pair, pu8Out + u32Pair, u32Pairs - u32Pair);
-        const __m256i ymmNibbles = _mm256_add_epi8(_mm256_and_si256(ymmText, _mm256_set1_epi8(0x0F)),
-                                                   _mm256_and_si256(ymmLetter, _mm256_set1_epi8(9)));
-        // Each 16-bit lane becomes high digit * 16 + low digit; the pack works per 128-bit lane.
-        const __m256i ymmBytes = _mm256_maddubs_epi16(ymmNibbles, _mm256_set1_epi16(0x0110));
-        const __m256i ymmPacked = _mm256_permute4x64_epi64(_mm256_packus_epi16(ymmBytes, ymmBytes), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Out + u32Pair), _mm256_castsi256_si128(ymmPacked));
     }
     if (u32Pair + 8 <= u32Pairs) {
         const __m128i xmmText = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcText + 2 * u32Pair));

@@ -38,7 +38,8 @@ void putHexPair(char* pcLine, uint32_t u32Position, uint8_t u8Byte);
 // Decodes pairs of plain hex digits from pcText into pu8Out, up to u32Pairs of them, and stops at
 // the first pair that is not two digits. Returns the number of bytes decoded. All versions give the
 // same; decodeHexPairs is the fastest this processor offers, chosen once at start-up. None reads a
-// character beyond pcText[2 * u32Pairs - 1].
+// character beyond pcText[2 * u32Pairs - 1], and none writes beyond pu8Out[u32Pairs - 1]; bytes past
+// the count returned are of no meaning.
 uint32_t decodeHexPairs(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs);
 uint32_t decodeHexPairsPortable(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs);
 // SSE2 where the build targets x86-64 (every such processor has it), else the portable version.

@@ -50,8 +50,25 @@ LineStatus nextLineSpan(MhxReader& reader, LineSpan& span);
 // nextLineSpan and parseRecordText in one, with a short way for the common record line.
 LineStatus readRecordSpan(MhxReader& reader, LineSpan& span, S2Record& record);
 
+// The short way alone: when the next line is a common record line ("S2", count and address,
+// 1 to 43 data pairs and a checksum pair, all plain hex digits, then LF or CR LF) and at least
+// 100 bytes are in the buffer, takes it as nextLineSpan and parseRecordText would and returns
+// true. Otherwise returns false and the reader has not moved; the record's data bytes may have
+// been written. The portable version, and the AVX2 one (null when this processor or build has
+// none); readRecordSpan uses the fastest. For tests.
+bool readPlainRecordPortable(MhxReader& reader, LineSpan& span, S2Record& record);
+using PlainRecordFunction = bool (*)(MhxReader&, LineSpan&, S2Record&);
+PlainRecordFunction readPlainRecordAvx2();
+// readRecordSpan with the given short way, so that tests can hold each against the line rule.
+LineStatus readRecordSpanWith(MhxReader& reader, LineSpan& span, S2Record& record, PlainRecordFunction pfnPlain);
+
 // File offset of the byte after the last line read.
 uint64_t readerOffset(const MhxReader& reader);
 
 // Positions pfFile at a 64-bit offset. Returns 0, or 1 on failure.
 int seekFile(FILE* pfFile, uint64_t u64Offset);
+
+// How the reader takes up to u32Size bytes from the file: returns the number read, 0 at its end,
+// and sets *pu8Failed on a read error. Tests replace it to make reads fail; null restores the real one.
+using ReadFunction = uint32_t (*)(FILE* pfFile, uint8_t* pu8Buffer, uint32_t u32Size, uint8_t* pu8Failed);
+void setReadFunction(ReadFunction pfnRead);

@@ -99,3 +99,26 @@ TEST(DecodeHexPairs, VectorPathsEqualPortable) {
 
 }  // namespace
 
+
+namespace {
+
+// The count-and-address decoder against the portable pair decoder: every byte value at every
+// one of the eight positions, among digits of both cases.
+TEST(DecodeEightDigits, EqualsPortableForEveryByteAtEveryPosition) {
+    const char base[] = "09afAF5c";
+    for (uint32_t u32Position = 0; u32Position < 8; u32Position++)
+        for (uint32_t u32Byte = 0; u32Byte < 256; u32Byte++) {
+            char text[8];
+            memcpy(text, base, sizeof(text));
+            text[u32Position] = static_cast<char>(u32Byte);
+            uint8_t want[4];
+            uint8_t got[4];
+            const bool bWant = decodeHexPairsPortable(text, want, 4) == 4;
+            ASSERT_EQ(decodeEightDigits(text, got), bWant) << "byte " << u32Byte << " at " << u32Position;
+            if (bWant) {
+                ASSERT_EQ(memcmp(got, want, 4), 0) << "byte " << u32Byte << " at " << u32Position;
+            }
+        }
+}
+
+}  // namespace

@@ -70,59 +70,157 @@ TEST(ReadMhxLine, StartsAtAnOffset) {
 
 namespace {
 
-// The walk's short way through common record lines must see exactly the lines and fields that
-// the line-reading rule and parseRecordLine give, whatever the file holds.
-TEST(ReadRecordSpan, EqualsReadAndParseOnMixedFiles) {
+// A record line of u32Data data bytes without its line end: count and address as they should be,
+// random digits of both cases for the data and the checksum.
+std::string randomRecordText(std::mt19937& random, uint32_t u32Data) {
+    static const char digits[] = "0123456789ABCDEFabcdef";
+    char head[16];
+    snprintf(head, sizeof(head), "S2%02X%06X", u32Data + 4, static_cast<unsigned>(random() % 0x1000000));
+    std::string line = head;
+    for (uint32_t i = 0; i < 2 * u32Data + 2; i++) line += digits[random() % 22];
+    return line;
+}
+
+// One line or piece of a file, of the shapes where the short way and the line rule could part.
+std::string randomShape(std::mt19937& random) {
+    const uint32_t u32Data = 1 + random() % 44;  // 44 data bytes need 100 characters: too long for a line
+    std::string line = randomRecordText(random, u32Data);
+    const char* pcEnd = random() % 3 ? "\r\n" : "\n";
+    switch (random() % 12) {
+        case 0:  // a byte next to the digit ranges in the count or the address
+            line[2 + random() % 8] = ":@G`g/ -"[random() % 8];
+            break;
+        case 1:  // a first data pair the general reading takes: " 5" or "-1"
+            line.replace(10, 2, random() % 2 ? " 5" : "-1");
+            break;
+        case 2:  // a lone CR straight after the record: no line end there
+            pcEnd = "\r";
+            break;
+        case 3:  // the data pairs, but no checksum pair
+            line.resize(line.size() - 2);
+            break;
+        case 4:  // an S2 line of 13 characters
+            line.resize(13);
+            break;
+        case 5:  // anything else in the line: a line end, a 0x1A, a non-digit
+            line[random() % line.size()] = "0aG\r\n\x1A-"[random() % 7];
+            break;
+        case 6:  // no line end at all: runs into the next line
+            pcEnd = "";
+            break;
+        case 7:  // other lines: headers, blank lines, long runs
+            return std::string("S00600004844521B\r\nS804000000FB\r\n\r\n").substr(random() % 34) +
+                   std::string(random() % 150, "S2"[random() % 2]);
+        default:
+            break;
+    }
+    return line + pcEnd;
+}
+
+// Reads every line of pfFile through the short way pfnPlain and holds each against the line rule and
+// parseRecordLine.
+void expectSameLines(FILE* pfFile, PlainRecordFunction pfnPlain) {
+    static MhxReader slow;
+    static MhxReader fast;
+    static S2Record want;
+    static S2Record got;
+    rewind(pfFile);
+    ASSERT_EQ(openReaderAt(slow, pfFile, 0), 0);
+    std::vector<S2Record> expected;
+    while (readMhxLine(slow, want) == LineStatus::Line) {
+        parseRecordLine(want);
+        expected.push_back(want);
+    }
+    rewind(pfFile);
+    ASSERT_EQ(openReaderAt(fast, pfFile, 0), 0);
+    size_t line = 0;
+    LineSpan span;
+    while (readRecordSpanWith(fast, span, got, pfnPlain) == LineStatus::Line) {
+        ASSERT_LT(line, expected.size());
+        const S2Record& e = expected[line++];
+        ASSERT_EQ(span.u64Offset, e.u64LineOffset) << "line " << line;
+        ASSERT_EQ(span.u32Text + span.u8LineEnd, e.u8LineLength) << "line " << line;
+        ASSERT_EQ(std::string(span.pcText, span.u32Text), std::string(e.u8MhxLine, span.u32Text));
+        ASSERT_EQ(got.u32S2Address, e.u32S2Address) << "line " << line << ": " << e.u8MhxLine;
+        ASSERT_EQ(got.u8S2DataCount, e.u8S2DataCount) << "line " << line << ": " << e.u8MhxLine;
+        ASSERT_EQ(got.u8Truncated, e.u8Truncated) << "line " << line << ": " << e.u8MhxLine;
+        if (isDataRecord(e) && !e.u8Truncated) {
+            ASSERT_EQ(memcmp(got.u8S2Data, e.u8S2Data, e.u8S2DataCount), 0) << "line " << line << ": " << e.u8MhxLine;
+        }
+    }
+    EXPECT_EQ(line, expected.size());
+}
+
+std::vector<PlainRecordFunction> plainRecordReaders() {
+    std::vector<PlainRecordFunction> readers{readPlainRecordPortable};
+    if (readPlainRecordAvx2() != nullptr) readers.push_back(readPlainRecordAvx2());
+    return readers;
+}
+
+// Each short way through common record lines (portable, and AVX2 where the processor has it) must
+// see exactly the lines and fields that the line rule and parseRecordLine give, whatever the file
+// holds. The files are large enough that almost every line has the 100 bytes after it that the
+// short way needs.
+TEST(ReadRecordSpan, EachShortWayEqualsReadAndParse) {
     std::mt19937 random(4242);
-    const std::string good = "S2240113C061C857A598147D7FC55B09F378C0886C1B51F032959BE1AF1F0CC38473B91CB535";
-    const char* pieces[] = {"\r\n", "\n", "\r", "\x1A", "S2", "S205", "0", "f", "G", " ", "\r\r\n", "S9030000FC"};
-    for (int round = 0; round < 300; round++) {
+    for (int round = 0; round < 100; round++) {
         std::string bytes;
-        while (bytes.size() < 3 * u32ReadBufferSize / 4 + random() % 2000) {
-            const uint32_t kind = random() % 10;
-            if (kind < 6) {
-                std::string line = good.substr(0, 10 + 2 * (random() % 44)) + "A5";
-                if (kind == 0) line[random() % line.size()] = "0aG\r\n\x1A-"[random() % 7];
-                if (kind == 1) line[3] = "0123456789ABCDEF"[random() % 16];
-                bytes += line + (random() % 3 ? "\r\n" : "\n");
-            } else {
-                bytes += pieces[random() % (sizeof(pieces) / sizeof(pieces[0]))];
-                if (kind == 9) bytes += std::string(random() % 150, "S2"[random() % 2]);
-            }
+        while (bytes.size() < u32ReadBufferSize / 4 + random() % 2000) bytes += randomShape(random);
+        // The 0x1A ends the file early: keep it to every tenth file.
+        if (round % 10 != 0) {
+            for (auto& c : bytes)
+                if (c == '\x1A') c = 'G';
         }
         FILE* pfFile = tmpfile();
         fwrite(bytes.data(), 1, bytes.size(), pfFile);
-        static MhxReader slow;
-        static MhxReader fast;
-        static S2Record want;
-        static S2Record got;
-        rewind(pfFile);
-        ASSERT_EQ(openReaderAt(slow, pfFile, 0), 0);
-        std::vector<S2Record> expected;
-        while (readMhxLine(slow, want) == LineStatus::Line) {
-            parseRecordLine(want);
-            expected.push_back(want);
+        for (PlainRecordFunction pfnPlain : plainRecordReaders()) {
+            SCOPED_TRACE(pfnPlain == readPlainRecordPortable ? "portable" : "avx2");
+            expectSameLines(pfFile, pfnPlain);
+            if (HasFatalFailure()) break;
         }
-        rewind(pfFile);
-        ASSERT_EQ(openReaderAt(fast, pfFile, 0), 0);
-        size_t line = 0;
-        LineSpan span;
-        while (readRecordSpan(fast, span, got) == LineStatus::Line) {
-            ASSERT_LT(line, expected.size());
-            const S2Record& e = expected[line++];
-            ASSERT_EQ(span.u64Offset, e.u64LineOffset) << "line " << line;
-            ASSERT_EQ(span.u32Text + span.u8LineEnd, e.u8LineLength) << "line " << line;
-            ASSERT_EQ(std::string(span.pcText, span.u32Text), std::string(e.u8MhxLine, span.u32Text));
-            ASSERT_EQ(got.u32S2Address, e.u32S2Address) << "line " << line;
-            ASSERT_EQ(got.u8S2DataCount, e.u8S2DataCount) << "line " << line;
-            ASSERT_EQ(got.u8Truncated, e.u8Truncated) << "line " << line;
-            if (isDataRecord(e) && !e.u8Truncated) {
-                ASSERT_EQ(memcmp(got.u8S2Data, e.u8S2Data, e.u8S2DataCount), 0) << "line " << line;
-            }
-        }
-        EXPECT_EQ(line, expected.size());
+        fclose(pfFile);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Each shape once, right at the start of a file with plenty after it, so the short way is tried on it.
+TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
+    std::mt19937 random(7);
+    const std::string filler = std::string(200, '\n');
+    const std::string record44 = randomRecordText(random, 44);
+    const std::string record43 = randomRecordText(random, 43);
+    const std::string record1 = randomRecordText(random, 1);
+    const std::string shapes[] = {
+        record44 + "\r\n",                                 // 44 data bytes: a 99-character piece, cut short
+        record43 + "\r\n",                                 // the longest record that fits a line
+        record43 + "\n",
+        record1 + "\r" + record1 + "\r\n",                 // a lone CR after a record
+        record43.substr(0, 13) + "\r\n",                   // 13 characters: no record
+        record43.substr(0, record43.size() - 2) + "\r\n",  // no checksum pair: shorter than its count
+        "S2:" + record1.substr(3) + "\r\n",
+        "S20@" + record1.substr(4) + "\r\n",
+        record1.substr(0, 5) + "G" + record1.substr(6) + "\r\n",
+        record1.substr(0, 9) + "`" + record1.substr(10) + "\r\n",
+        record1.substr(0, 7) + "g" + record1.substr(8) + "\r\n",
+        record1.substr(0, 4) + "/" + record1.substr(5) + "\r\n",
+        record43.substr(0, 10) + " 5" + record43.substr(12) + "\r\n",
+        record43.substr(0, 10) + "-1" + record43.substr(12) + "\r\n",
+        record43.substr(0, 50) + "\x1A" + record43.substr(51) + "\r\n",
+    };
+    for (const std::string& shape : shapes) {
+        SCOPED_TRACE(shape);
+        FILE* pfFile = tmpfile();
+        const std::string bytes = shape + filler;
+        fwrite(bytes.data(), 1, bytes.size(), pfFile);
+        for (PlainRecordFunction pfnPlain : plainRecordReaders()) expectSameLines(pfFile, pfnPlain);
         fclose(pfFile);
     }
+    // The last line of a file, without a line end, is never a record.
+    FILE* pfFile = tmpfile();
+    const std::string bytes = filler + record43;
+    fwrite(bytes.data(), 1, bytes.size(), pfFile);
+    for (PlainRecordFunction pfnPlain : plainRecordReaders()) expectSameLines(pfFile, pfnPlain);
+    fclose(pfFile);
 }
 
 }  // namespace
