@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kernels.cpp -- micro-benchmarks of the inner kernels: hex decoding, record parsing and the CRC.
 #include <benchmark/benchmark.h>
 

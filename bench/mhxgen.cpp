@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mhxgen.cpp -- writes a realistic MHX image for examples and benchmarks: an S0 header, S2 records
 // of 16 or 32 data bytes with CR LF, optional gaps, and an S8 trailer. The last two data bytes
 // are 0xFF, the blank check word. Prints the block list and check address to use on it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark: mhxsum computing and patching, srec_cat doing the same CRC job, and cksum (just reading
 # the bytes and running a CRC over them: the floor), side by side on the same generated images.
 # Prints medians, the ratios mhxsum/cksum and srec_cat/mhxsum, and each tool's peak resident memory.

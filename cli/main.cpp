@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main.cpp -- entry point of mhxsum.
 #include "cli/runSettings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // optionParser.cpp -- the option parser, the address list and the usage text.
 #include "cli/runSettings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // optionsFile.cpp -- reads the first line of an options file and splits it into tokens.
 #include "cli/optionsFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // optionsFile.h -- the options file: its first line becomes the argument vector.
 #pragma once
 

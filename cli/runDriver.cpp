@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // runDriver.cpp -- the run sequence: options, walk, result, patch, procedure file, exit status.
 #include "cli/runSettings.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "cli/optionsFile.h"
 #include "output/mhxPatcher.h"
 #include "output/procedureFile.h"
 #include "scan/blockWalk.h"
+#include "scan/openFile.h"
 
 // The run's records exist once and live for the whole run.
 static RunSettings settings;
@@ -15,8 +16,7 @@ static ScanState scanState;
 static FileOptions fileOptions;
 
 static bool isDirectory(FILE* pfFile) {
-    struct stat fileStatus;
-    return fstat(fileno(pfFile), &fileStatus) == 0 && S_ISDIR(fileStatus.st_mode);
+    return fileKind(pfFile) == FileKind::Directory;
 }
 
 // Opens the MHX file and walks it. Returns 0, or 1 after printing the message.

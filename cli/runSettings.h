@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runSettings.h -- the validated options of one run, and the option parser that fills them.
 #pragma once
 

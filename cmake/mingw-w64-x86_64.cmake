@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles a static Windows console mhxsum.exe with Debian's MinGW-w64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

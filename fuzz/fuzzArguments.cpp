@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzzArguments.cpp -- any argument vector (arguments separated by NUL bytes) through the option
 // parser: it reads no position past the vector, and a successful parse leaves a valid block list.
 #include <cstdio>

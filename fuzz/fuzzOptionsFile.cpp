@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzzOptionsFile.cpp -- any bytes as an options file: the reader keeps to its vector, and the
 // parser given its tokens reads no position past them.
 #include <unistd.h>

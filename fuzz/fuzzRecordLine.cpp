@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzzRecordLine.cpp -- any bytes as a record line, as a hex text, and as a whole file: the parser
 // stays inside the line, and the walk's short way through lines sees what the line rule sees.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzzRun.cpp -- a whole run on a generated MHX file. The input is a header, then the file's bytes:
 //   byte 0: mode bits (1 patch, 2 checksum, 4 procedure file); byte 1: number of addresses (mod 21);
 //   then 3 bytes per address and 3 bytes of check address, big-endian.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets and runs each for a bounded time (default 30 s) on a copy of its seed
 # corpus. Fails on any finding, after replaying it with the sanitizer report in view.
 # Usage: fuzz/run.sh [SECONDS]

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 // mhxPatcher.cpp -- finds the record of the check address again and rewrites its hex pairs.
 #include "output/mhxPatcher.h"
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "scan/hexText.h"
 #include "scan/mhxReader.h"
+#include "scan/openFile.h"
 #include "scan/s2Record.h"
 
 // Reading, positioning, writing or flushing failed while patching.
@@ -115,8 +116,7 @@ static int failPatch(FILE* pfMhxFile, const char* pcMessage) {
 
 // Only a regular file can be rewritten in place; a pipe or a device would hang or lose bytes.
 static bool isRegularFile(FILE* pfFile) {
-    struct stat fileStatus;
-    return fstat(fileno(pfFile), &fileStatus) == 0 && S_ISREG(fileStatus.st_mode);
+    return fileKind(pfFile) == FileKind::Regular;
 }
 
 int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16CheckValue, const ScanState& state) {

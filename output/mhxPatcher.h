@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mhxPatcher.h -- writes the check value into the MHX file in place.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // procedureFile.cpp -- writes the one-line debugger command.
 #include "output/procedureFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // procedureFile.h -- the debugger procedure file that sets the check word in target memory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // blockWalk.cpp -- the block walk and the two check algorithms.
 #include "scan/blockWalk.h"
 

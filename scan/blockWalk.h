@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // blockWalk.h -- the block walk: one pass over the MHX file that feeds every block byte into
 // the check value and notes where the check address lies.
 #pragma once

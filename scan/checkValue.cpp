@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // checkValue.cpp -- the two check algorithms: CRC-16/CCITT-FALSE and the 16-bit byte sum.
 #include "scan/checkValue.h"  // own header first: it must compile on its own
 

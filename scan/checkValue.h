@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // checkValue.h -- the two check algorithms over a run of bytes: CRC-16/CCITT-FALSE (polynomial
 // 0x1021, start 0xFFFF, no reflection, no final XOR) and the 16-bit byte sum.
 #pragma once

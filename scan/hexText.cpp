@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hexText.cpp -- hexadecimal text: the one reading rule, hex pairs, and the fast pair decoders.
 #include "scan/hexText.h"  // own header first: it must compile on its own
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hexText.h -- hexadecimal text: the one reading rule by which option values and record fields
 // become numbers, the two-character pairs of a record line, and the fast decoders that follow
 // that rule for plain digits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hexVector.h -- the AVX2 kernel that turns 32 characters of hex text into 16 bytes, shared by
 // the pair decoder and the one-step record reader. Compiled only for x86-64; callers run it only
 // where the processor reports AVX2.

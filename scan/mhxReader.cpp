@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mhxReader.cpp -- the buffered reader of MHX files: the line-reading rule, lines as spans of the
 // read buffer, and the common record line read and parsed in one step.
 #include "scan/mhxReader.h"  // own header first: it must compile on its own
@@ -10,16 +11,10 @@
 
 #include "scan/hexText.h"
 #include "scan/hexVector.h"
+#include "scan/openFile.h"
 
 constexpr uint8_t u8CtrlZ = 0x1A;
 
-int seekFile(FILE* pfFile, uint64_t u64Offset) {
-#ifdef _WIN32
-    return _fseeki64(pfFile, static_cast<long long>(u64Offset), SEEK_SET) == 0 ? 0 : 1;
-#else
-    return fseeko(pfFile, static_cast<off_t>(u64Offset), SEEK_SET) == 0 ? 0 : 1;
-#endif
-}
 
 int openReaderAt(MhxReader& reader, FILE* pfFile, uint64_t u64Offset) {
     reader.pfFile = pfFile;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mhxReader.h -- the buffered reader of MHX files. It applies the line-reading rule itself, so
 // that every platform sees the same lines: CR LF reads as LF, a lone CR is an ordinary character,
 // 0x1A ends the file, and a line longer than 99 characters comes back in pieces of 99.
@@ -64,9 +65,6 @@ LineStatus readRecordSpanWith(MhxReader& reader, LineSpan& span, S2Record& recor
 
 // File offset of the byte after the last line read.
 uint64_t readerOffset(const MhxReader& reader);
-
-// Positions pfFile at a 64-bit offset. Returns 0, or 1 on failure.
-int seekFile(FILE* pfFile, uint64_t u64Offset);
 
 // How the reader takes up to u32Size bytes from the file: returns the number read, 0 at its end,
 // and sets *pu8Failed on a read error. Tests replace it to make reads fail; null restores the real one.

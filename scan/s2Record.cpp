@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // s2Record.cpp -- S2 record lines: parse a line into its fields, and the record checksum.
 #include "scan/s2Record.h"  // own header first: it must compile on its own
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // s2Record.h -- S2 record lines: the record layout, parsing a line into its fields, and the record
 // checksum. The hexadecimal text the fields are written in lives in hexText.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runTable.cpp -- the end-to-end table: runs the built binary on fixture files and compares the
 // exact standard error, the exit status, an empty standard output and every file afterwards.
 #include <fcntl.h>

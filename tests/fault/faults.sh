@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fault injection against the built binary: files it may not read or write, pipes, and a procedure
 # file that cannot be written. Each case checks the exact messages, the exit status, an empty
 # standard output and that the MHX file keeps its bytes. Usage: faults.sh MHXSUM EXAMPLE_IMAGE

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Differential test: mhxsum against srec_cat and an independent model on generated images.
 
 Each image has records of 1 to 43 data bytes in ascending order, random gaps, one to four blocks and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // blockWalkTest.cpp -- the walk over small images.
 #include "scan/blockWalk.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // checkValueTest.cpp -- the CRC and checksum against the catalogue and the bit-by-bit definition.
 #include "scan/checkValue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hexTextTest.cpp -- the hex reading, hex pairs, and the fast decoders against the portable one.
 #include "scan/hexText.h"
 

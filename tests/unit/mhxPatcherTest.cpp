@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mhxPatcherTest.cpp -- a patch that fails part-way: the file is put back, and one more run gives
 // exactly the file an uninterrupted run gives.
 #include "output/mhxPatcher.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mhxReaderTest.cpp -- the line-reading rule, and the one-step record reader against it.
 #include "scan/mhxReader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // optionParserTest.cpp -- what parseArguments leaves in RunSettings.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // s2RecordTest.cpp -- record parsing and the record checksum.
 #include "scan/s2Record.h"
 

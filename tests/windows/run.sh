@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-compiles the static Windows console mhxsum.exe and runs the end-to-end table against it
 # under wine. Needs the native build in build/ (for the table's runner), MinGW-w64 and wine.
 set -euo pipefail
