@@ -46,8 +46,9 @@ else()
   # The example domain is a placeholder: whoever publishes the package sets their own address.
   set(MHXSUM_MAINTAINER "mhxsum maintainers <maintainers@example.org>" CACHE STRING "Maintainer of the Debian package")
   set(CPACK_PACKAGE_CONTACT "${MHXSUM_MAINTAINER}")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "${PROJECT_DESCRIPTION}\n mhxsum computes a 16-bit check value, CRC-16/CCITT-FALSE or a 16-bit additive\n checksum, over Flash address blocks of a firmware image in Motorola S-record\n text with S2 records. It prints the value, or patches it into the image in\n place with corrected record checksums, and can write a one-line debugger\n procedure file. A CMake package lets firmware builds add the patch step.")
+      "mhxsum computes a 16-bit check value, CRC-16/CCITT-FALSE or a 16-bit additive\nchecksum, over Flash address blocks of a firmware image in Motorola S-record\ntext with S2 records. It prints the value, or patches it into the image in\nplace with corrected record checksums, and can write a one-line debugger\nprocedure file. A CMake package lets firmware builds add the patch step.")
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Cross-compiles the static Windows console mhxsum.exe and runs the end-to-end table against it
-# under wine. Needs the native build in build/ (for the table's runner), MinGW-w64 and wine.
+# Cross-compiles the static Windows console mhxsum.exe, packs the Windows zip, unpacks it and runs
+# the end-to-end table against the unpacked mhxsum.exe under wine. Needs the native build in build/
+# (for the table's runner), MinGW-w64, mandoc and wine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DMHXSUM_TESTS=OFF -DMHXSUM_WERROR=ON >/dev/null
-cmake --build build-win -j2 --target mhxsum >/dev/null
+cmake --build build-win -j2 >/dev/null
+(cd build-win && cpack >/dev/null)
+unpacked=$(mktemp -d)
 
 export WINEDEBUG=-all
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$unpacked"' EXIT
+(cd "$unpacked" && cmake -E tar xf "$OLDPWD"/build-win/mhxsum-*-win64.zip)
+zip=$(ls "$unpacked")
+for file in mhxsum.exe README.md LICENSE mhxsum.txt; do
+  [ -s "$unpacked/$zip/$file" ] || { echo "the zip lacks $file"; exit 1; }
+done
+echo "zip $zip.zip: $(ls "$unpacked/$zip" | tr '\n' ' ')"
 wineboot --init >/dev/null 2>&1
 wineserver -p || true  # keep the server up, so that each run starts fast
 
-exe=$PWD/build-win/mhxsum.exe
+exe=$unpacked/$zip/mhxsum.exe
 MHXSUM_E2E_LAUNCHER=$(command -v wine) MHXSUM_E2E_EXE=$exe MHXSUM_E2E_CRLF=1 \
   MHXSUM_E2E_PROGNAME=$(winepath -w "$exe" 2>/dev/null) build/tests/e2e_tests --gtest_brief=1
