@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: MIT
 # The README's make rule, as the README shows it, run by a real make: it patches the image; after
 # a failing run no image is left behind, and the next make fails again instead of calling an
-# unpatched image up to date. Usage: makeRule.sh MHXSUM README EXAMPLE_IMAGE
+# unpatched image up to date. The manual page shows the same rule. Usage: makeRule.sh MHXSUM README
+# EXAMPLE_IMAGE MAN_PAGE
 set -euo pipefail
 tool=$(realpath "$1")
 readme=$(realpath "$2")
 example=$(realpath "$3")
+manual=$(realpath "$4")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,6 +22,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 # The README's make block, byte for byte.
 awk '/^```make$/ {on = 1; next} on && /^```$/ {exit} on {print}' "$readme" >Makefile
 grep -q 'mhxsum' Makefile || fail "no make block with mhxsum in the README"
+awk '/^firmware.mhx: firmware.elf$/ {on = 1} on && /^\.Ed$/ {exit} on {print}' "$manual" | cmp -s - Makefile ||
+  fail "the manual page's make rule differs from the README's"
 
 # A good image: the rule patches it, and a second make has nothing to do.
 # (objcopy reads S-records as well as ELF, so the example image stands in for the linker output.)
