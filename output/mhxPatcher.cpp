@@ -15,15 +15,8 @@ constexpr const char* pcWriteErrorMessage = "ERROR#303: MHX file write error\n";
 
 enum class Found { Record, None, Truncated, ReadError };
 
-// One record line and the edited copy that will be written back.
-struct PatchLine {
-    S2Record record;
-    char u8NewLine[u32MaxLineChars + 1];
-};
-
 static MhxReader reader;
-static PatchLine holderLine;
-static PatchLine nextLine;
+static PatchPlan plan;
 
 // Reads lines from where the reader stands until a data record holds u32CheckAddress.
 static Found searchHolder(S2Record& record, uint32_t u32CheckAddress) {
@@ -108,49 +101,40 @@ static void restoreLine(FILE* pfMhxFile, const PatchLine& line) {
     (void)writeChangedBytes(pfMhxFile, line, line.record.u8MhxLine);
 }
 
-static int failPatch(FILE* pfMhxFile, const char* pcMessage) {
-    fputs(pcMessage, stderr);
-    fclose(pfMhxFile);
-    return 1;
-}
-
 // Only a regular file can be rewritten in place; a pipe or a device would hang or lose bytes.
 static bool isRegularFile(FILE* pfFile) {
     return fileKind(pfFile) == FileKind::Regular;
 }
 
-int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16CheckValue, const ScanState& state) {
-    // Open for update without truncating; binary, so every byte stays as it is.
-    FILE* pfMhxFile = fopen(pcMhxPath, "rb+");
-    if (pfMhxFile != nullptr && !isRegularFile(pfMhxFile)) {
-        fclose(pfMhxFile);
-        pfMhxFile = nullptr;
-    }
-    if (pfMhxFile == nullptr) {
-        fprintf(stderr, "ERROR#302: MHX file cannot be opened for update: %s\n", pcMhxPath);
-        return 1;
-    }
+// Reports a failed plan: prints the message. Returns 1.
+static int failPlan(const char* pcMessage) {
+    fputs(pcMessage, stderr);
+    return 1;
+}
 
+int planPatch(FILE* pfMhxFile, uint32_t u32CheckAddress, uint16_t u16CheckValue, const ScanState& state,
+              PatchPlan& patchPlan) {
+    PatchLine& holderLine = patchPlan.holderLine;
+    PatchLine& nextLine = patchPlan.nextLine;
     // Find the record and, for a check word that straddles two records, the next one.
     const Found found = findHolder(pfMhxFile, u32CheckAddress, state, holderLine.record);
-    if (found == Found::ReadError) return failPatch(pfMhxFile, pcWriteErrorMessage);
-    if (found == Found::Truncated) return failPatch(pfMhxFile, pcMhxFileErrorMessage);
-    if (found == Found::None)
-        return failPatch(pfMhxFile, "ERROR#300: CRC16/Checksum address not contained in MHX file\n");
+    if (found == Found::ReadError) return failPlan(pcWriteErrorMessage);
+    if (found == Found::Truncated) return failPlan(pcMhxFileErrorMessage);
+    if (found == Found::None) return failPlan("ERROR#300: CRC16/Checksum address not contained in MHX file\n");
 
     const S2Record& holder = holderLine.record;
     const uint32_t u32Offset = u32CheckAddress - holder.u32S2Address;
     const bool bStraddles = u32Offset + 1u >= holder.u8S2DataCount;
+    patchPlan.u8Straddles = bStraddles ? 1 : 0;
     if (bStraddles) {
         const LineStatus status = readMhxLine(reader, nextLine.record);
-        if (status == LineStatus::Error) return failPatch(pfMhxFile, pcWriteErrorMessage);
+        if (status == LineStatus::Error) return failPlan(pcWriteErrorMessage);
         if (status == LineStatus::Line) parseRecordLine(nextLine.record);
         if (status == LineStatus::Line && isDataRecord(nextLine.record) && nextLine.record.u8Truncated)
-            return failPatch(pfMhxFile, pcMhxFileErrorMessage);
+            return failPlan(pcMhxFileErrorMessage);
         if (status == LineStatus::End || !isDataRecord(nextLine.record) ||
             nextLine.record.u32S2Address != u32CheckAddress + 1u)
-            return failPatch(pfMhxFile,
-                             "ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n");
+            return failPlan("ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n");
     }
 
     // Edit copies of the lines; the check word goes in low byte first.
@@ -164,6 +148,28 @@ int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16Ch
         editLine(nextLine, u32DataPosition, u8High);
     }
     editLine(holderLine, u32DataPosition + 2u * u32Offset, u8Low);
+
+    return 0;
+}
+
+int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16CheckValue, const ScanState& state) {
+    // Open for update without truncating; binary, so every byte stays as it is.
+    FILE* pfMhxFile = fopen(pcMhxPath, "rb+");
+    if (pfMhxFile != nullptr && !isRegularFile(pfMhxFile)) {
+        fclose(pfMhxFile);
+        pfMhxFile = nullptr;
+    }
+    if (pfMhxFile == nullptr) {
+        fprintf(stderr, "ERROR#302: MHX file cannot be opened for update: %s\n", pcMhxPath);
+        return 1;
+    }
+    if (planPatch(pfMhxFile, u32CheckAddress, u16CheckValue, state, plan) != 0) {
+        fclose(pfMhxFile);
+        return 1;
+    }
+    const PatchLine& holderLine = plan.holderLine;
+    const PatchLine& nextLine = plan.nextLine;
+    const bool bStraddles = plan.u8Straddles != 0;
 
     // Write back only what changed, then make sure it reached the file.
     int s32Failed = writeChangedBytes(pfMhxFile, holderLine, holderLine.u8NewLine);

@@ -7,6 +7,26 @@
 
 #include "scan/blockWalk.h"  // ScanState
 
+// One record line as read, and the edited copy that will be written back.
+struct PatchLine {
+    S2Record record;
+    char u8NewLine[u32MaxLineChars + 1];
+};
+
+// Where a patch goes: the record that holds the check address and, when the check word straddles
+// two records, the next one, each with its edited line.
+struct PatchPlan {
+    PatchLine holderLine;
+    PatchLine nextLine;  // of meaning only when u8Straddles is set
+    uint8_t u8Straddles;
+};
+
+// Finds the record or records that the patch of u16CheckValue at u32CheckAddress changes, exactly
+// as patchMhxFile does, and edits copies of their lines; writes nothing. pfMhxFile is open for
+// reading. Returns 0, or 1 after printing ERROR#103, #300, #301 or #303 (the file stays open).
+int planPatch(FILE* pfMhxFile, uint32_t u32CheckAddress, uint16_t u16CheckValue, const ScanState& state,
+              PatchPlan& patchPlan);
+
 // Writes u16CheckValue at u32CheckAddress of the image in pcMhxPath, low byte first, and gives
 // every changed record its checksum again. Only the changed hex pairs are written, each at its
 // own offset; everything else in the file keeps its bytes. The record is found at the walk's

@@ -55,12 +55,41 @@ void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state,
     }
 }
 
-int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
-    static MhxReader reader;
-    static S2Record record;
+WalkStep walkRecord(const S2Record& record, ScanState& state, const WalkInput& input) {
+    if (state.s32LineCounter < INT32_MAX) state.s32LineCounter++;
+    if (!isDataRecord(record)) return WalkStep::Next;
+    // A count that runs past its line would feed bytes that are not there.
+    if (record.u8Truncated) return WalkStep::Failed;
+    if (state.s64HolderOffset < 0 && holdsAddress(record, input.u32CheckAddress))
+        state.s64HolderOffset = static_cast<int64_t>(record.u64LineOffset);
+
+    const uint32_t u32RecordLast = record.u32S2Address + record.u8S2DataCount - 1u;
+    if (u32RecordLast >= input.pu32AddressList[state.u8BlockIndex]) state.u8InBlock = 1;
+    // The common record is fed right here; accumulateRecord takes every other.
+    if (state.u8InBlock && isPlainBlockRecord(record, state, input)) {
+        state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, record.u8S2Data, record.u8S2DataCount);
+    } else if (state.u8InBlock) {
+        accumulateRecord(record, state.s32LineCounter, state, input);
+    }
+    // At most one block completes per record; the next one starts with the following record.
+    if (u32RecordLast >= input.pu32AddressList[state.u8BlockIndex + 1]) {
+        state.u8InBlock = 0;
+        state.u8BlockIndex = static_cast<uint8_t>(state.u8BlockIndex + 2);
+        if (state.u8BlockIndex >= input.u8AddressCount) return WalkStep::Done;
+    }
+    return WalkStep::Next;
+}
+
+void startWalk(ScanState& state) {
     resetCheck(state);
     state.u8InBlock = 0;
     state.u8BlockIndex = 0;
+}
+
+int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
+    static MhxReader reader;
+    static S2Record record;
+    startWalk(state);
     if (openReaderAt(reader, pfFile, 0) != 0) return 1;
 
     for (;;) {
@@ -72,28 +101,10 @@ int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
             state.u8WalkAtEnd = 1;
             break;
         }
-        if (state.s32LineCounter < INT32_MAX) state.s32LineCounter++;
         record.u64LineOffset = span.u64Offset;
-        if (!isDataRecord(record)) continue;
-        // A count that runs past its line would feed bytes that are not there.
-        if (record.u8Truncated) return 1;
-        if (state.s64HolderOffset < 0 && holdsAddress(record, input.u32CheckAddress))
-            state.s64HolderOffset = static_cast<int64_t>(record.u64LineOffset);
-
-        const uint32_t u32RecordLast = record.u32S2Address + record.u8S2DataCount - 1u;
-        if (u32RecordLast >= input.pu32AddressList[state.u8BlockIndex]) state.u8InBlock = 1;
-        // The common record is fed right here; accumulateRecord takes every other.
-        if (state.u8InBlock && isPlainBlockRecord(record, state, input)) {
-            state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, record.u8S2Data, record.u8S2DataCount);
-        } else if (state.u8InBlock) {
-            accumulateRecord(record, state.s32LineCounter, state, input);
-        }
-        // At most one block completes per record; the next one starts with the following record.
-        if (u32RecordLast >= input.pu32AddressList[state.u8BlockIndex + 1]) {
-            state.u8InBlock = 0;
-            state.u8BlockIndex = static_cast<uint8_t>(state.u8BlockIndex + 2);
-            if (state.u8BlockIndex >= input.u8AddressCount) break;
-        }
+        const WalkStep step = walkRecord(record, state, input);
+        if (step == WalkStep::Failed) return 1;
+        if (step == WalkStep::Done) break;
     }
     state.u64WalkEndOffset = readerOffset(reader);
     return 0;

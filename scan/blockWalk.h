@@ -44,6 +44,16 @@ void resetCheck(ScanState& state);
 // and notes s32Line as the check line when the record holds the check address.
 void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state, const WalkInput& input);
 
+// Starts a walk: the check value at its start value, no block entered, the first block current.
+void startWalk(ScanState& state);
+
+enum class WalkStep { Next, Done, Failed };
+
+// One line of the walk: counts it and, when it is a data record, enters, feeds and completes blocks
+// by the walk's rules (record.u64LineOffset must hold the line's file offset). Returns Done once
+// the last block is complete, Failed for a data record shorter than its count, otherwise Next.
+WalkStep walkRecord(const S2Record& record, ScanState& state, const WalkInput& input);
+
 // The walk over pfFile, open for reading at its start. Stops at the end of the file or once the
 // last block is complete. Returns 0, or 1 on a read error or a data record shorter than its count.
 // Prints nothing.
