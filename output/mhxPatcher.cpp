@@ -106,9 +106,10 @@ static bool isRegularFile(FILE* pfFile) {
     return fileKind(pfFile) == FileKind::Regular;
 }
 
-// Reports a failed plan: prints the message. Returns 1.
-static int failPlan(const char* pcMessage) {
+// Reports a failed plan: prints the message and keeps it in the plan. Returns 1.
+static int failPlan(PatchPlan& patchPlan, const char* pcMessage) {
     fputs(pcMessage, stderr);
+    patchPlan.pcFailure = pcMessage;
     return 1;
 }
 
@@ -116,11 +117,12 @@ int planPatch(FILE* pfMhxFile, uint32_t u32CheckAddress, uint16_t u16CheckValue,
               PatchPlan& patchPlan) {
     PatchLine& holderLine = patchPlan.holderLine;
     PatchLine& nextLine = patchPlan.nextLine;
+    patchPlan.pcFailure = nullptr;
     // Find the record and, for a check word that straddles two records, the next one.
     const Found found = findHolder(pfMhxFile, u32CheckAddress, state, holderLine.record);
-    if (found == Found::ReadError) return failPlan(pcWriteErrorMessage);
-    if (found == Found::Truncated) return failPlan(pcMhxFileErrorMessage);
-    if (found == Found::None) return failPlan("ERROR#300: CRC16/Checksum address not contained in MHX file\n");
+    if (found == Found::ReadError) return failPlan(patchPlan, pcWriteErrorMessage);
+    if (found == Found::Truncated) return failPlan(patchPlan, pcMhxFileErrorMessage);
+    if (found == Found::None) return failPlan(patchPlan, "ERROR#300: CRC16/Checksum address not contained in MHX file\n");
 
     const S2Record& holder = holderLine.record;
     const uint32_t u32Offset = u32CheckAddress - holder.u32S2Address;
@@ -128,13 +130,13 @@ int planPatch(FILE* pfMhxFile, uint32_t u32CheckAddress, uint16_t u16CheckValue,
     patchPlan.u8Straddles = bStraddles ? 1 : 0;
     if (bStraddles) {
         const LineStatus status = readMhxLine(reader, nextLine.record);
-        if (status == LineStatus::Error) return failPlan(pcWriteErrorMessage);
+        if (status == LineStatus::Error) return failPlan(patchPlan, pcWriteErrorMessage);
         if (status == LineStatus::Line) parseRecordLine(nextLine.record);
         if (status == LineStatus::Line && isDataRecord(nextLine.record) && nextLine.record.u8Truncated)
-            return failPlan(pcMhxFileErrorMessage);
+            return failPlan(patchPlan, pcMhxFileErrorMessage);
         if (status == LineStatus::End || !isDataRecord(nextLine.record) ||
             nextLine.record.u32S2Address != u32CheckAddress + 1u)
-            return failPlan("ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n");
+            return failPlan(patchPlan, "ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n");
     }
 
     // Edit copies of the lines; the check word goes in low byte first.

@@ -19,6 +19,7 @@ struct PatchPlan {
     PatchLine holderLine;
     PatchLine nextLine;  // of meaning only when u8Straddles is set
     uint8_t u8Straddles;
+    const char* pcFailure;  // the message a failed plan printed, or null
 };
 
 // Finds the record or records that the patch of u16CheckValue at u32CheckAddress changes, exactly

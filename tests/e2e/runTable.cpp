@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -399,37 +401,44 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 // Rows show by name in test listings.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class EndToEnd : public testing::TestWithParam<Case> {};
+// What one run of a program on a row's files left behind.
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+    std::string base;  // the scratch folder; the row's files are in base + "/w"
+};
 
-TEST_P(EndToEnd, Row) {
-    const Case& c = GetParam();
-    const Tool t = tool();
-    if (c.posixOnly && !t.launcher.empty()) GTEST_SKIP() << "needs a POSIX device";
+// Writes the row's files into a fresh scratch folder and runs program there with argv0 and the
+// row's arguments after extraArgs.
+Outcome runRow(const Case& c, const std::string& launcher, const std::string& path, const std::string& argv0,
+               const std::vector<std::string>& extraArgs) {
     char base[] = "/tmp/mhxsum-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(base), nullptr);
+    EXPECT_NE(mkdtemp(base), nullptr);
     const std::string work = std::string(base) + "/w";
-    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    EXPECT_EQ(mkdir(work.c_str(), 0700), 0);
     for (const auto& f : c.before) {
         if (!f.name.empty() && f.name.back() == '/') {
-            ASSERT_EQ(mkdir((work + "/" + f.name).c_str(), 0700), 0);
+            EXPECT_EQ(mkdir((work + "/" + f.name).c_str(), 0700), 0);
             continue;
         }
         writeFile(work + "/" + f.name, f.bytes);
     }
 
     std::vector<std::string> argStrings;
-    if (!t.launcher.empty()) argStrings.push_back(t.launcher);
-    argStrings.push_back(t.launcher.empty() ? "mhxsum" : t.path);
+    if (!launcher.empty()) argStrings.push_back(launcher);
+    argStrings.push_back(argv0);
+    argStrings.insert(argStrings.end(), extraArgs.begin(), extraArgs.end());
     argStrings.insert(argStrings.end(), c.args.begin(), c.args.end());
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(&a[0]);
     argv.push_back(nullptr);
     const std::string outPath = std::string(base) + "/stdout";
     const std::string errPath = std::string(base) + "/stderr";
-    const std::string program = t.launcher.empty() ? t.path : t.launcher;
+    const std::string program = launcher.empty() ? path : launcher;
 
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    EXPECT_GE(pid, 0);
     if (pid == 0) {
         const int in = open("/dev/null", O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -442,16 +451,30 @@ TEST_P(EndToEnd, Row) {
         _exit(127);
     }
     int waitStatus = 0;
-    ASSERT_EQ(waitpid(pid, &waitStatus, 0), pid);
-    ASSERT_TRUE(WIFEXITED(waitStatus)) << c.name << ": the tool did not exit normally";
+    EXPECT_EQ(waitpid(pid, &waitStatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(waitStatus)) << c.name << ": the tool did not exit normally";
+    return {WEXITSTATUS(waitStatus), readFile(outPath), readFile(errPath), base};
+}
+
+void removeScratch(const Outcome& outcome) {
+    const std::string cleanup = "rm -rf '" + outcome.base + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+class EndToEnd : public testing::TestWithParam<Case> {};
+
+TEST_P(EndToEnd, Row) {
+    const Case& c = GetParam();
+    const Tool t = tool();
+    if (c.posixOnly && !t.launcher.empty()) GTEST_SKIP() << "needs a POSIX device";
+    const Outcome run = runRow(c, t.launcher, t.path, t.launcher.empty() ? "mhxsum" : t.path, {});
 
     std::string wantErr = replaceAll(c.err, "mhxsum usage", t.programName + " usage");
     wantErr = replaceAll(wantErr, "\nmhxsum ", "\n" + t.programName + " ");
     if (t.crlfStderr) wantErr = replaceAll(wantErr, "\n", "\r\n");
-    const std::string gotErr = readFile(errPath);
-    EXPECT_EQ(gotErr, wantErr) << c.name << ": " << firstDifference(wantErr, gotErr);
-    EXPECT_EQ(WEXITSTATUS(waitStatus), c.status) << c.name;
-    EXPECT_EQ(readFile(outPath), "") << c.name << ": standard output must stay empty";
+    EXPECT_EQ(run.err, wantErr) << c.name << ": " << firstDifference(wantErr, run.err);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.out, "") << c.name << ": standard output must stay empty";
 
     std::vector<FileBytes> expected = c.after;
     for (const auto& f : c.before) {
@@ -460,12 +483,81 @@ TEST_P(EndToEnd, Row) {
         if (!listed) expected.push_back(f);  // unchanged
     }
     for (const auto& f : expected) {
-        const std::string got = readFile(work + "/" + f.name);
+        const std::string got = readFile(run.base + "/w/" + f.name);
         EXPECT_EQ(got, f.bytes) << c.name << ": file " << f.name << ", " << firstDifference(f.bytes, got);
     }
-    const std::string cleanup = std::string("rm -rf '") + base + "'";
-    EXPECT_EQ(system(cleanup.c_str()), 0);
+    removeScratch(run);
 }
+
+// mhxsum's result line in its standard error ("\nGenerated ...\n" or "\n'0x...' patched ...\n"),
+// with its value; npos when there is none.
+size_t resultLine(const std::string& err, unsigned& value) {
+    for (const char* pcStart : {"\nGenerated CRC16: 0x", "\nGenerated Checksum: 0x", "\n'0x"}) {
+        const size_t at = err.rfind(pcStart);
+        if (at == std::string::npos) continue;
+        value = static_cast<unsigned>(std::stoul(err.substr(at + strlen(pcStart), 4), nullptr, 16));
+        return at;
+    }
+    return std::string::npos;
+}
+
+// Every "size" of a block in mhxinfo's JSON equals its counted, check word, held-not-counted and
+// hole figures added up.
+void expectBlocksAddUp(const std::string& json, const char* pcRow) {
+    const std::regex block("\"size\": (\\d+), \"counted\": (\\d+), \"check_word\": (\\d+),\\s*"
+                           "\"held_not_counted\": \\{\"total\": (\\d+),[^}]*\\},\\s*\"holes\": \\{\"bytes\": (\\d+)");
+    size_t blocks = 0;
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), block); it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        blocks++;
+        EXPECT_EQ(std::stoul(m[1]), std::stoul(m[2]) + std::stoul(m[3]) + std::stoul(m[4]) + std::stoul(m[5]))
+            << pcRow << ": " << m[0];
+    }
+    size_t listed = 0;
+    for (size_t at = json.find("\"first\": "); at != std::string::npos; at = json.find("\"first\": ", at + 1)) listed++;
+    EXPECT_EQ(blocks, listed) << pcRow << ": every block's figures must be read";
+}
+
+// mhxinfo with the same arguments, through the same reader and walk: the same value, or the same
+// message; nothing written. A procedure file it does not write cannot fail (ERROR#105).
+class InfoAgrees : public testing::TestWithParam<Case> {};
+
+TEST_P(InfoAgrees, Row) {
+    const Case& c = GetParam();
+    const Tool t = tool();
+    if (!t.launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    const Outcome run = runRow(c, "", INFO_PATH, "mhxsum", {"--json"});
+
+    unsigned sumValue = 0;
+    const size_t result = resultLine(c.err, sumValue);
+    const std::string error105 = "ERROR#105: Cannot create procedure file\n";
+    const bool procedureOnly = c.status == 1 && c.err.size() > error105.size() &&
+                               c.err.compare(c.err.size() - error105.size(), error105.size(), error105) == 0;
+    if (c.status == 0 || procedureOnly) {
+        EXPECT_TRUE(run.status == 0 || run.status == 2) << c.name << ": status " << run.status << " " << run.err;
+        EXPECT_EQ(run.err, c.err.substr(0, result)) << c.name;
+        EXPECT_NE(run.out.find("\"value\": " + std::to_string(sumValue) + ","), std::string::npos)
+            << c.name << ": value " << sumValue << " not in\n" << run.out;
+    } else {
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name << ": " << firstDifference(c.err, run.err);
+    }
+    expectBlocksAddUp(run.out, c.name);
+    for (const auto& f : c.before) {
+        if (f.name.back() == '/') continue;
+        const std::string got = readFile(run.base + "/w/" + f.name);
+        EXPECT_EQ(got, f.bytes) << c.name << ": mhxinfo changed " << f.name;
+    }
+    for (const auto& a : c.after) {
+        bool before = false;
+        for (const auto& f : c.before) before = before || f.name == a.name;
+        if (!before) EXPECT_EQ(readFile(run.base + "/w/" + a.name), MISSING) << c.name << ": mhxinfo wrote " << a.name;
+    }
+    removeScratch(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InfoAgrees, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

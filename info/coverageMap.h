@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// coverageMap.h -- what each address of the 24-bit space is to the check value: counted, left out
+// as the check word, held by the image but not counted (and why), or a hole. Three bit planes of
+// 2 MiB each, indexed by address; only the pages that blocks touch are ever written.
+#pragma once
+
+#include <cstdint>
+
+// An address's state, as the three bits it is stored in. A counted address stays counted; any
+// other state is set only on a hole, so the first reason an address was left out is the one kept.
+enum class Cover : uint8_t {
+    Hole = 0,
+    Counted = 1,
+    AfterComplete = 2,   // held by an S2 record read after its block was complete
+    CompletingRecord = 3,  // held by the record that completed an earlier block
+    AddressZero = 4,     // held by an S2 record at load address 0, which is never read
+    OtherRecordType = 5,  // held by an S1 or S3 record, which are not read
+    CheckWord = 6,       // the check word: left out of its own value
+};
+constexpr uint32_t u32CoverKinds = 7;
+
+// Addresses u32First to u32Last (both included, at most 0xFFFFFF) become Counted.
+void markCounted(uint32_t u32First, uint32_t u32Last);
+
+// Those of u32First to u32Last that are holes take the state cover.
+void markHeld(uint32_t u32First, uint32_t u32Last, Cover cover);
+
+// The address becomes the check word, whatever it was.
+void markCheckWord(uint32_t u32Address);
+
+// What one block holds: addresses of each state, and its holes as runs.
+constexpr uint32_t u32MaxHoleRanges = 3;
+constexpr uint32_t u32PictureCells = 64;
+struct BlockCover {
+    uint32_t u32Addresses[u32CoverKinds];  // by Cover
+    uint32_t u32HoleRuns;
+    uint32_t u32HoleFirst[u32MaxHoleRanges];  // the first runs of holes
+    uint32_t u32HoleLast[u32MaxHoleRanges];
+    char u8Picture[u32PictureCells + 1];      // one cell per 64th of the block, NUL-terminated
+};
+
+// Counts the states of u32First to u32Last and draws the block: '#' counted, '.' hole, ':' counted
+// with holes, '!' held but not counted, 'c' the check word (when nothing is held and not counted).
+void describeBlock(uint32_t u32First, uint32_t u32Last, BlockCover& cover);

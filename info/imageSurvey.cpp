@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+// imageSurvey.cpp -- the facts of each line, and the addresses each record holds.
+#include "info/imageSurvey.h"  // own header first: it must compile on its own
+
+#include <cstring>  // memset
+
+#include "scan/hexText.h"
+
+void startSurvey(ImageSurvey& survey) { memset(&survey, 0, sizeof(survey)); }
+
+static void noteFact(LineFact& fact, uint64_t u64Line) {
+    if (fact.u32Count++ == 0) fact.u64FirstLine = u64Line;
+}
+
+// Any S-record line, decoded: its bytes from the count on, when every pair is two plain digits and
+// the count agrees with the length. Returns the number of bytes, or 0 for a line that is not such a
+// record.
+static uint32_t decodeRecord(const char* pcText, uint32_t u32Text, uint8_t* pu8Bytes) {
+    if (u32Text < 4 || u32Text % 2 != 0 || u32Text > u32MaxRecordChars) return 0;
+    const uint32_t u32Pairs = (u32Text - 2) / 2;
+    if (decodeHexPairs(pcText + 2, pu8Bytes, u32Pairs) != u32Pairs) return 0;
+    return pu8Bytes[0] + 1u == u32Pairs ? u32Pairs : 0;
+}
+
+// Address bytes of an S-record type; 0 for types without data.
+static uint32_t addressBytes(char cType) {
+    switch (cType) {
+        case '1': return 2;
+        case '2': return 3;
+        case '3': return 4;
+        default: return 0;
+    }
+}
+
+// The header text: printable ASCII kept, anything else as '?'.
+static void takeHeader(ImageSurvey& survey, const uint8_t* pu8Bytes, uint32_t u32Bytes) {
+    uint32_t u32Chars = 0;
+    for (uint32_t u32Byte = 3; u32Byte + 1 < u32Bytes && u32Chars < u32MaxHeaderChars; u32Byte++) {
+        const uint8_t u8Char = pu8Bytes[u32Byte];
+        survey.u8Header[u32Chars++] = u8Char >= 0x20 && u8Char < 0x7F ? static_cast<char>(u8Char) : '?';
+    }
+    survey.u8Header[u32Chars] = '\0';
+    survey.u8HasHeader = 1;
+}
+
+// Marks the block addresses of a record that holds u32First..u32Last and was not fed, with cover.
+static void markRecord(uint32_t u32First, uint32_t u32Last, Cover cover, const WalkInput& input) {
+    for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2) {
+        const uint32_t u32BlockFirst = input.pu32AddressList[u32Index];
+        const uint32_t u32BlockLast = input.pu32AddressList[u32Index + 1];
+        if (u32Last < u32BlockFirst || u32First > u32BlockLast) continue;
+        markHeld(u32First > u32BlockFirst ? u32First : u32BlockFirst, u32Last < u32BlockLast ? u32Last : u32BlockLast,
+                 cover);
+    }
+}
+
+// A data record of the walk: its bytes in the block it was fed to are counted; those in blocks
+// already complete were read too late; those in later blocks belong to the record that completed
+// the block before them.
+static void markDataRecord(ImageSurvey& survey, const S2Record& record, const WalkView& view, const WalkInput& input) {
+    const uint32_t u32First = record.u32S2Address;
+    const uint32_t u32Last = u32First + record.u8S2DataCount - 1u;
+    if (u32Last < u32First || u32Last > 0xFFFFFF) return;  // past the 24-bit space: in no block
+    for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2) {
+        const uint32_t u32BlockFirst = input.pu32AddressList[u32Index];
+        const uint32_t u32BlockLast = input.pu32AddressList[u32Index + 1];
+        if (u32Last < u32BlockFirst || u32First > u32BlockLast) continue;
+        const uint32_t u32From = u32First > u32BlockFirst ? u32First : u32BlockFirst;
+        const uint32_t u32To = u32Last < u32BlockLast ? u32Last : u32BlockLast;
+        if (view.bWalking && view.bFed && u32Index == view.u8BlockBefore) {
+            markCounted(u32From, u32To);
+            // The walk leaves the check word out wherever it lies.
+            uint32_t u32Fed = u32To - u32From + 1;
+            for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+                const uint32_t u32Check = input.u32CheckAddress + u32Byte;
+                if (u32Check >= u32From && u32Check <= u32To) u32Fed--;
+            }
+            survey.block[u32Index / 2].u64BytesFed += u32Fed;
+            continue;
+        }
+        const bool bLate = !view.bWalking || u32Index < view.u8BlockBefore;
+        markHeld(u32From, u32To, bLate ? Cover::AfterComplete : Cover::CompletingRecord);
+    }
+}
+
+// Notes the records that hold the check word's bytes.
+static void noteCheckWord(ImageSurvey& survey, const S2Record& record, uint64_t u64Line, const WalkInput& input) {
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const uint32_t u32Offset = input.u32CheckAddress + u32Byte - record.u32S2Address;
+        if (u32Offset >= record.u8S2DataCount) continue;
+        CheckByteFacts& facts = survey.checkByte[u32Byte];
+        if (facts.u32Holders == 0) {
+            facts.u8FirstValue = record.u8S2Data[u32Offset];
+            facts.u8FirstIsLast = u32Offset + 1u == record.u8S2DataCount;
+        }
+        if (facts.u32Holders < u32MaxHolderLines) facts.u64HolderLine[facts.u32Holders] = u64Line;
+        facts.u32Holders++;
+    }
+}
+
+// Records that start below the end of the data record before them.
+static void noteOrder(ImageSurvey& survey, uint64_t u64First, uint32_t u32Bytes, uint64_t u64Line) {
+    if (u32Bytes == 0) return;
+    if (u64First < survey.u64PreviousDataEnd) noteFact(survey.outOfOrder, u64Line);
+    survey.u64PreviousDataEnd = u64First + u32Bytes;
+}
+
+// The facts of one whole line: its type, checksum, header text, address order, and the block
+// addresses held by the records that the walk does not read. pWalkRecord is the walk's data record
+// when the line is one; its reading of the line stands.
+static void surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u32Text, uint64_t u64Line,
+                            const S2Record* pWalkRecord, const WalkInput& input) {
+    if (u32Text < 2 || pcText[0] != 'S' || pcText[1] < '0' || pcText[1] > '9') {
+        survey.u64OtherLines++;
+        return;
+    }
+    const char cType = pcText[1];
+    survey.u64RecordsOfType[cType - '0']++;
+
+    uint8_t u8Bytes[u32MaxRecordChars / 2];
+    const uint32_t u32Bytes = decodeRecord(pcText, u32Text, u8Bytes);
+    if (u32Bytes != 0) {
+        uint32_t u32Sum = 0;
+        for (uint32_t u32Byte = 0; u32Byte < u32Bytes; u32Byte++) u32Sum += u8Bytes[u32Byte];
+        if ((u32Sum & 0xFF) != 0xFF) noteFact(survey.badChecksum, u64Line);
+        if (cType == '0' && !survey.u8HasHeader) takeHeader(survey, u8Bytes, u32Bytes);
+    }
+    survey.u8UnreadS2 = 0;
+    if (pWalkRecord != nullptr) {
+        noteOrder(survey, pWalkRecord->u32S2Address, pWalkRecord->u8S2DataCount, u64Line);
+        return;
+    }
+    // Records the walk does not read: S2 at load address 0, S1 and S3. (An S2 record elsewhere that
+    // the walk did not take as a data record holds nothing for it either.)
+    const uint32_t u32AddressBytes = addressBytes(cType);
+    if (u32AddressBytes == 0 || u32Bytes < 2 + u32AddressBytes) return;
+    const uint32_t u32DataBytes = u32Bytes - 2 - u32AddressBytes;
+    uint64_t u64First = 0;
+    for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = (u64First << 8) | u8Bytes[u32Byte];
+    if (cType == '2' && u64First != 0) {
+        survey.u8UnreadS2 = 1;
+        return;
+    }
+    noteOrder(survey, u64First, u32DataBytes, u64Line);
+    const uint64_t u64Last = u64First + u32DataBytes - 1;
+    if (u32DataBytes == 0 || u64First > 0xFFFFFF) return;
+    markRecord(static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64Last < 0xFFFFFF ? u64Last : 0xFFFFFF),
+               cType == '2' ? Cover::AddressZero : Cover::OtherRecordType, input);
+}
+
+void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
+                const WalkView& view, const WalkInput& input) {
+    const uint64_t u64Line = ++survey.u64Lines;
+    if (span.u8LineEnd) {
+        if (u32RawBytes == span.u32Text + 2) {
+            survey.u64CrLfLines++;
+        } else {
+            survey.u64LfLines++;
+        }
+    }
+    survey.u8NoFinalLineEnd = !span.u8LineEnd;
+    // The walk's data records, as the walk reads them, piece by piece.
+    const bool bWalkRecord = isDataRecord(record) && !record.u8Truncated;
+    if (bWalkRecord) {
+        markDataRecord(survey, record, view, input);
+        noteCheckWord(survey, record, u64Line, input);
+    }
+    // A line over 98 characters comes in 99-character pieces, each a line of its own for the walk;
+    // the rest of the survey gathers them into the whole line first.
+    const bool bPiece = !span.u8LineEnd && span.u32Text == u32MaxLineChars;
+    if (!bPiece && !survey.u8InLongLine) {
+        surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
+        return;
+    }
+    if (!survey.u8InLongLine) {
+        noteFact(survey.longLine, u64Line);
+        survey.u32LongChars = 0;
+        survey.u64LongFirstLine = u64Line;
+    }
+    const uint32_t u32Room = u32MaxRecordChars - survey.u32LongChars;
+    const uint32_t u32Take = span.u32Text < u32Room ? span.u32Text : u32Room;
+    memcpy(survey.u8LongLine + survey.u32LongChars, span.pcText, u32Take);
+    survey.u32LongChars += u32Take;
+    survey.u8InLongLine = bPiece;
+    if (!bPiece) surveyWholeLine(survey, survey.u8LongLine, survey.u32LongChars, survey.u64LongFirstLine, nullptr, input);
+}

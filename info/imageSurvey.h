@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// imageSurvey.h -- what mhxinfo learns from each line of the image besides the walk's value: the
+// line ends and record types, records with a wrong checksum or out of address order, long lines,
+// the S0 header, which block addresses each record holds and whether the walk counted them, and
+// the records that hold the check word.
+#pragma once
+
+#include <cstdint>
+
+#include "info/coverageMap.h"
+#include "scan/blockWalk.h"
+#include "scan/mhxReader.h"
+
+constexpr uint32_t u32MaxHeaderChars = 64;
+// The longest S-record line: the type, then 256 bytes (count to checksum) in hex.
+constexpr uint32_t u32MaxRecordChars = 2 + 2 * 256;
+constexpr uint32_t u32MaxHolderLines = 4;
+
+// The first line a fact was seen on, and how often.
+struct LineFact {
+    uint32_t u32Count;
+    uint64_t u64FirstLine;  // 0 for none
+};
+
+struct BlockFacts {
+    uint64_t u64EnteredLine;    // 0 when the walk never entered the block
+    uint64_t u64CompletedLine;  // 0 when the walk never completed it
+    uint64_t u64BytesFed;       // bytes fed into the value, an address fed twice counting twice
+};
+
+// The records that hold one byte of the check word.
+struct CheckByteFacts {
+    uint32_t u32Holders;                      // S2 data records holding it
+    uint64_t u64HolderLine[u32MaxHolderLines];  // the first of them
+    uint8_t u8FirstValue;                     // its value in the first holder
+    uint8_t u8FirstIsLast;                    // it is the last data byte of its first holder
+};
+
+struct ImageSurvey {
+    uint64_t u64Lines;
+    uint64_t u64LfLines;
+    uint64_t u64CrLfLines;
+    uint64_t u64RecordsOfType[10];  // S0 to S9
+    uint64_t u64OtherLines;         // blank lines, text, anything not starting with S and a digit
+    char u8Header[u32MaxHeaderChars + 1];  // the first S0 record's text, printable ASCII, NUL-terminated
+    uint8_t u8HasHeader;
+    LineFact badChecksum;
+    LineFact outOfOrder;
+    LineFact longLine;
+    uint64_t u64PreviousDataEnd;  // the address after the last data record's last byte
+    uint8_t u8InLongLine;         // the last line read was a 99-character piece of a longer line
+    char u8LongLine[u32MaxRecordChars];  // the pieces of that line so far (as much as a record can hold)
+    uint32_t u32LongChars;
+    uint64_t u64LongFirstLine;
+    uint8_t u8NoFinalLineEnd;     // the last line has no line end
+    uint8_t u8UnreadS2;           // the last whole line was an S2 record that the walk did not read
+    uint8_t u8CtrlZ;              // a 0x1A ended the file
+    uint64_t u64CtrlZOffset;
+    uint8_t u8AfterCtrlZ;         // bytes follow the 0x1A
+    BlockFacts block[u32MaxAddresses / 2];
+    CheckByteFacts checkByte[2];  // the check address and the address after it
+};
+
+// What the walk did with the current line: the block it was at before the line, and whether the
+// line's record was fed (the block entered). Lines after the walk's end have bWalking false.
+struct WalkView {
+    bool bWalking;
+    uint8_t u8BlockBefore;
+    bool bFed;
+    bool bCompleted;
+};
+
+void startSurvey(ImageSurvey& survey);
+
+// Takes one line as the reader gave it (a piece of a longer line counts as a line, as for the walk),
+// the bytes it took in the file (text and line end), its record as parsed, and what the walk did.
+void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
+                const WalkView& view, const WalkInput& input);

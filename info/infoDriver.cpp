@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+// infoDriver.cpp -- mhxinfo's run sequence: its own options, then mhxsum's, the walk and the survey
+// over the whole image, the patch plan, the report and the exit status.
+#include "info/infoDriver.h"  // own header first: it must compile on its own
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/optionsFile.h"
+#include "cli/runSettings.h"
+#include "info/coverageMap.h"
+#include "info/imageSurvey.h"
+#include "info/infoReport.h"
+#include "output/mhxPatcher.h"
+#include "scan/blockWalk.h"
+#include "scan/mhxReader.h"
+#include "scan/openFile.h"
+
+#ifndef MHXSUM_VERSION
+#define MHXSUM_VERSION "unknown"
+#endif
+
+constexpr int s32ExitWarnings = 2;
+constexpr uint32_t u32MaxArguments = 1024;
+
+// The run's records exist once and live for the whole run.
+static RunSettings settings;
+static ScanState scanState;
+static FileOptions fileOptions;
+static ImageSurvey survey;
+static MhxReader reader;
+static S2Record record;
+static PatchPlan plan;
+static InfoResult result;
+static const char* pcArguments[u32MaxArguments + 1];
+
+static void printHelp() {
+    fputs("usage: mhxinfo [--json] <mhxsum's options, or an options file>\n"
+          "       mhxinfo --help | --version\n"
+          "\n"
+          "Reports what mhxsum's check value covers for the same options: the value, each block's bytes\n"
+          "(counted, check word, held but not counted and why, holes), the check word's records, the file's\n"
+          "records and line ends, and a warning with its fix for each pitfall found. Reads the image to its\n"
+          "end and writes no file. Exit status: 0 nothing to warn about, 1 an error (mhxsum's message),\n"
+          "2 warnings. See mhxinfo(1).\n",
+          stdout);
+}
+
+// What the walk did with one data record: whether it was fed, given the block it was at.
+static bool isFed(const S2Record& line, uint8_t u8BlockBefore, uint8_t u8InBlockBefore) {
+    const uint32_t u32Last = line.u32S2Address + line.u8S2DataCount - 1u;
+    return isDataRecord(line) && (u8InBlockBefore || u32Last >= settings.u32AddressList[u8BlockBefore]);
+}
+
+// Reads the whole image: the walk as long as it goes on, the survey to the end. Returns 0, or 1
+// after printing ERROR#103.
+static int readImage(FILE* pfMhxFile, const WalkInput& input) {
+    startWalk(scanState);
+    startSurvey(survey);
+    if (openReaderAt(reader, pfMhxFile, 0) != 0) {
+        fputs(pcMhxFileErrorMessage, stderr);
+        return 1;
+    }
+    bool bWalking = true;
+    for (;;) {
+        LineSpan span;
+        const LineStatus status = readRecordSpan(reader, span, record);
+        if (status == LineStatus::Error) {
+            fputs(pcMhxFileErrorMessage, stderr);
+            return 1;
+        }
+        if (status == LineStatus::End) break;
+        record.u64LineOffset = span.u64Offset;
+        WalkView view{bWalking, scanState.u8BlockIndex, false, false};
+        if (bWalking) {
+            view.bFed = isFed(record, scanState.u8BlockIndex, scanState.u8InBlock);
+            const WalkStep step = walkRecord(record, scanState, input);
+            if (step == WalkStep::Failed) {
+                fputs(pcMhxFileErrorMessage, stderr);
+                return 1;
+            }
+            BlockFacts& block = survey.block[view.u8BlockBefore / 2];
+            if (view.bFed && block.u64EnteredLine == 0) block.u64EnteredLine = survey.u64Lines + 1;
+            if (scanState.u8BlockIndex != view.u8BlockBefore) block.u64CompletedLine = survey.u64Lines + 1;
+            if (step == WalkStep::Done) {
+                bWalking = false;
+                scanState.u64WalkEndOffset = readerOffset(reader);
+            }
+        }
+        surveyLine(survey, span, static_cast<uint32_t>(readerOffset(reader) - span.u64Offset), record, view, input);
+    }
+    if (bWalking) {
+        scanState.u8WalkAtEnd = 1;
+        scanState.u64WalkEndOffset = readerOffset(reader);
+    }
+    if (reader.u8Stopped) {
+        survey.u8CtrlZ = 1;
+        survey.u64CtrlZOffset = readerOffset(reader);
+        survey.u8AfterCtrlZ = reader.u32Fill - reader.u32Pos > 1 || !reader.u8FileEnded;
+    }
+    return 0;
+}
+
+// The check word inside the blocks is left out; then every block is counted up.
+static void describeBlocks() {
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const uint32_t u32Check = settings.u32CheckAddress + u32Byte;
+        for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
+            if (u32Check >= settings.u32AddressList[u32Index] && u32Check <= settings.u32AddressList[u32Index + 1])
+                markCheckWord(u32Check);
+    }
+    for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
+        describeBlock(settings.u32AddressList[u32Index], settings.u32AddressList[u32Index + 1],
+                      result.blockCover[u32Index / 2]);
+}
+
+// Takes out mhxinfo's own options. Returns 0 to go on, or the run's exit status + 1 when done.
+static int takeOwnOptions(int& s32Count, const char* const* ppcVector, bool& bJson) {
+    if (s32Count > static_cast<int>(u32MaxArguments)) {
+        fputs("mhxinfo: too many arguments\n", stderr);
+        return 2;
+    }
+    int s32Kept = 0;
+    for (int s32Index = 0; s32Index < s32Count; s32Index++) {
+        const char* pcArgument = ppcVector[s32Index];
+        if (s32Index > 0 && strcmp(pcArgument, "--json") == 0) {
+            bJson = true;
+        } else if (s32Index > 0 && strcmp(pcArgument, "--help") == 0) {
+            printHelp();
+            return 1;
+        } else if (s32Index > 0 && strcmp(pcArgument, "--version") == 0) {
+            printf("mhxinfo %s\n", MHXSUM_VERSION);
+            return 1;
+        } else {
+            pcArguments[s32Kept++] = pcArgument;
+        }
+    }
+    pcArguments[s32Kept] = nullptr;
+    s32Count = s32Kept;
+    return 0;
+}
+
+int runInfo(int s32Count, const char* const* ppcVector) {
+    settings = RunSettings{};
+    initScanState(scanState);
+    result = InfoResult{};
+    bool bJson = false;
+    const int s32Done = takeOwnOptions(s32Count, ppcVector, bJson);
+    if (s32Done != 0) return s32Done - 1;
+    const char* const* ppcArguments = pcArguments;
+
+    // mhxsum's run sequence up to the walk, with its messages.
+    if (s32Count < 2) {
+        printUsage(s32Count > 0 && ppcArguments[0] != nullptr ? ppcArguments[0] : "");
+        return 1;
+    }
+    if (s32Count == 2 && ppcArguments[1][0] != '-' && ppcArguments[1][0] != '/') {
+        if (readOptionsFile(ppcArguments[1], fileOptions) != 0) return 1;
+        s32Count = fileOptions.s32TokenCount;
+        ppcArguments = fileOptions.pu8ParsedFileOptions;
+    }
+    if (parseArguments(s32Count, ppcArguments, settings) == 1) return 1;
+    if (settings.u8ProcedureRequested && settings.pcProcedureFile == nullptr) {
+        fputs("ERROR#100: Procedure file name missing\n", stderr);
+        return 1;
+    }
+    if (settings.pcMhxFile == nullptr) {
+        fputs("ERROR#101: MHX file name missing\n", stderr);
+        return 1;
+    }
+    FILE* pfMhxFile = fopen(settings.pcMhxFile, "rb");
+    if (pfMhxFile != nullptr && fileKind(pfMhxFile) == FileKind::Directory) {
+        fclose(pfMhxFile);
+        pfMhxFile = nullptr;
+    }
+    if (pfMhxFile == nullptr) {
+        fprintf(stderr, "ERROR#102: MHX file not found: %s\n", settings.pcMhxFile);
+        return 1;
+    }
+
+    // The walk and the survey, over the whole image.
+    const WalkInput input{settings.u32AddressList, settings.u8AddressCount, settings.u8Algorithm,
+                          settings.u32CheckAddress};
+    if (readImage(pfMhxFile, input) != 0) {
+        fclose(pfMhxFile);
+        return 1;
+    }
+
+    // Whether mhxsum would print or patch the value, or stop with a message.
+    result.u8ValueKnown = scanState.u8BlockIndex == settings.u8AddressCount;
+    if (!result.u8ValueKnown) {
+        result.pcMessage = "ERROR#104: MHX file does not contain all Flash block data\n";
+        fputs(result.pcMessage, stderr);
+    } else if (settings.u8PatchRequested && fileKind(pfMhxFile) != FileKind::Regular) {
+        static char u8Message[512];
+        snprintf(u8Message, sizeof(u8Message), "ERROR#302: MHX file cannot be opened for update: %s\n",
+                 settings.pcMhxFile);
+        result.pcMessage = u8Message;
+        fputs(result.pcMessage, stderr);
+    } else if (settings.u8PatchRequested) {
+        result.u8PlanKnown = planPatch(pfMhxFile, settings.u32CheckAddress, scanState.u16CheckValue, scanState, plan) == 0;
+        result.pcMessage = plan.pcFailure;
+    }
+    fclose(pfMhxFile);
+
+    // The report.
+    describeBlocks();
+    result.pSettings = &settings;
+    result.pSurvey = &survey;
+    result.pState = &scanState;
+    result.pPlan = &plan;
+    printReport(result, bJson);
+    if (fflush(stdout) != 0) return 1;
+    if (result.pcMessage != nullptr) return 1;
+    return result.u32Warnings != 0 ? s32ExitWarnings : 0;
+}

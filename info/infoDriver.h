@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: MIT
+// infoDriver.h -- mhxinfo's run: mhxsum's options, the same reader and walk, read to the end of the
+// image, then the report. Nothing is ever written to a file.
+#pragma once
+
+// Runs mhxinfo on the argument vector. Returns the exit status: 0 when the run would succeed and
+// nothing was warned about, 1 on an error (with the message mhxsum gives), 2 when warnings were
+// printed.
+int runInfo(int s32Count, const char* const* ppcVector);

@@ -1,0 +1,454 @@
+// SPDX-License-Identifier: MIT
+// infoReport.cpp -- the report, as text and as JSON, from the same facts and the same warnings.
+#include "info/infoReport.h"  // own header first: it must compile on its own
+
+#include <cstdio>
+
+#include "scan/hexText.h"
+
+// The check word's value as the file holds it now, when both bytes are there: from the records a
+// patch would change, else from the first records that hold them.
+static bool valueInFile(const InfoResult& result, uint16_t& u16Value) {
+    const uint32_t u32Check = result.pSettings->u32CheckAddress;
+    if (result.u8PlanKnown) {
+        const PatchPlan& plan = *result.pPlan;
+        const S2Record& holder = plan.holderLine.record;
+        const uint32_t u32Offset = u32Check - holder.u32S2Address;
+        const uint8_t u8Low = holder.u8S2Data[u32Offset];
+        const uint8_t u8High = plan.u8Straddles ? plan.nextLine.record.u8S2Data[0] : holder.u8S2Data[u32Offset + 1];
+        u16Value = static_cast<uint16_t>(u8High << 8 | u8Low);
+        return true;
+    }
+    const ImageSurvey& survey = *result.pSurvey;
+    if (survey.checkByte[0].u32Holders == 0 || survey.checkByte[1].u32Holders == 0) return false;
+    u16Value = static_cast<uint16_t>(survey.checkByte[1].u8FirstValue << 8 | survey.checkByte[0].u8FirstValue);
+    return true;
+}
+
+// The block (1-based) that holds u32Address, or 0.
+static uint32_t blockOf(const RunSettings& settings, uint32_t u32Address) {
+    for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
+        if (u32Address >= settings.u32AddressList[u32Index] && u32Address <= settings.u32AddressList[u32Index + 1])
+            return u32Index / 2 + 1;
+    return 0;
+}
+
+static const char* algorithmName(const RunSettings& settings) {
+    return settings.u8Algorithm == CheckAlgorithm::Crc16 ? "CRC16" : "Checksum";
+}
+
+// Addresses of the block that S2 data records hold: those counted or held and not counted by the
+// walk's records, and the check word's bytes where a data record holds them.
+static uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) {
+    const RunSettings& settings = *result.pSettings;
+    const uint32_t* pu32 = result.blockCover[u32Block].u32Addresses;
+    uint32_t u32Held = pu32[static_cast<uint32_t>(Cover::Counted)] + pu32[static_cast<uint32_t>(Cover::AfterComplete)] +
+                       pu32[static_cast<uint32_t>(Cover::CompletingRecord)];
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
+        if (result.pSurvey->checkByte[u32Byte].u32Holders != 0 &&
+            blockOf(settings, settings.u32CheckAddress + u32Byte) == u32Block + 1)
+            u32Held++;
+    return u32Held;
+}
+
+// --- warnings ------------------------------------------------------------------------------------
+
+// The fix shared by several pitfalls: srec_cat reads the whole image, sorts it, writes each
+// address once and writes S2 records.
+static const char* const pcRewrite = "srec_cat %s -o fixed.mhx -address-length=3 -crlf";
+
+struct WarningSink {
+    bool bJson;
+    uint32_t u32Count;
+};
+
+// One warning: its kind and its text (which names the fix). Text: "warning: TEXT" lines; JSON: the
+// members of the "warnings" array.
+static void warn(WarningSink& sink, const char* pcKind, const char* pcText) {
+    if (sink.bJson) {
+        printf("%s\n    {\"kind\": \"%s\", \"text\": \"", sink.u32Count == 0 ? "" : ",", pcKind);
+        for (const char* pcChar = pcText; *pcChar != '\0'; pcChar++) {
+            if (*pcChar == '"' || *pcChar == '\\') putchar('\\');
+            putchar(*pcChar);
+        }
+        printf("\"}");
+    } else {
+        printf("warning: %s\n", pcText);
+    }
+    sink.u32Count++;
+}
+
+static void warnBlocks(const InfoResult& result, WarningSink& sink) {
+    const RunSettings& settings = *result.pSettings;
+    const char* pcFile = settings.pcMhxFile;
+    char u8Text[512];
+    char u8Fix[256];
+    for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) {
+        const BlockCover& cover = result.blockCover[u32Block];
+        const uint32_t* pu32 = cover.u32Addresses;
+        const uint32_t u32First = settings.u32AddressList[2 * u32Block];
+        const uint32_t u32Last = settings.u32AddressList[2 * u32Block + 1];
+        snprintf(u8Fix, sizeof(u8Fix), pcRewrite, pcFile);
+        if (pu32[static_cast<uint32_t>(Cover::Hole)] != 0) {
+            snprintf(u8Text, sizeof(u8Text),
+                     "block %u: %u bytes in %u hole%s, which mhxsum skips and a target reads as 0xFF; fill them: "
+                     "srec_cat %s -fill 0xFF 0x%X 0x%X -o fixed.mhx -address-length=3 -crlf",
+                     u32Block + 1, pu32[static_cast<uint32_t>(Cover::Hole)], cover.u32HoleRuns,
+                     cover.u32HoleRuns == 1 ? "" : "s", pcFile, u32First, u32Last + 1);
+            warn(sink, "holes", u8Text);
+        }
+        if (pu32[static_cast<uint32_t>(Cover::AfterComplete)] != 0) {
+            snprintf(u8Text, sizeof(u8Text),
+                     "block %u: %u bytes read after the block was complete are not counted (records out of order "
+                     "or repeated); sort the image: %s",
+                     u32Block + 1, pu32[static_cast<uint32_t>(Cover::AfterComplete)], u8Fix);
+            warn(sink, "after_complete", u8Text);
+        }
+        if (pu32[static_cast<uint32_t>(Cover::CompletingRecord)] != 0) {
+            snprintf(u8Text, sizeof(u8Text),
+                     "block %u: %u bytes held by the record that completed an earlier block are not counted; cut "
+                     "the records at block boundaries: %s -Output_Block_Size=16 -Output_Block_Alignment",
+                     u32Block + 1, pu32[static_cast<uint32_t>(Cover::CompletingRecord)], u8Fix);
+            warn(sink, "completing_record", u8Text);
+        }
+        if (pu32[static_cast<uint32_t>(Cover::AddressZero)] != 0) {
+            snprintf(u8Text, sizeof(u8Text),
+                     "block %u: %u bytes in a record at load address 0, which mhxsum never reads; start the block "
+                     "after that record",
+                     u32Block + 1, pu32[static_cast<uint32_t>(Cover::AddressZero)]);
+            warn(sink, "address_zero", u8Text);
+        }
+        if (pu32[static_cast<uint32_t>(Cover::OtherRecordType)] != 0) {
+            snprintf(u8Text, sizeof(u8Text),
+                     "block %u: %u bytes in S1 or S3 records, which mhxsum does not read; convert them to S2: %s",
+                     u32Block + 1, pu32[static_cast<uint32_t>(Cover::OtherRecordType)], u8Fix);
+            warn(sink, "s1_s3_records", u8Text);
+        }
+        const uint64_t u64Distinct = pu32[static_cast<uint32_t>(Cover::Counted)];
+        if (result.pSurvey->block[u32Block].u64BytesFed > u64Distinct) {
+            snprintf(u8Text, sizeof(u8Text),
+                     "block %u: %llu bytes counted more than once (records that overlap); write each address once: "
+                     "%s",
+                     u32Block + 1,
+                     static_cast<unsigned long long>(result.pSurvey->block[u32Block].u64BytesFed - u64Distinct), u8Fix);
+            warn(sink, "counted_twice", u8Text);
+        }
+    }
+}
+
+static void warnImage(const InfoResult& result, WarningSink& sink) {
+    const RunSettings& settings = *result.pSettings;
+    const ImageSurvey& survey = *result.pSurvey;
+    const char* pcFile = settings.pcMhxFile;
+    char u8Text[512];
+    char u8Fix[256];
+    snprintf(u8Fix, sizeof(u8Fix), pcRewrite, pcFile);
+    if (survey.outOfOrder.u32Count != 0) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "%u record%s out of ascending address order, the first at line %llu; the walk counts in file "
+                 "order: sort them: %s",
+                 survey.outOfOrder.u32Count, survey.outOfOrder.u32Count == 1 ? "" : "s", static_cast<unsigned long long>(survey.outOfOrder.u64FirstLine), u8Fix);
+        warn(sink, "out_of_order", u8Text);
+    }
+    if (survey.badChecksum.u32Count != 0) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "%u record%s with a wrong checksum, the first at line %llu; mhxsum does not check them, and a "
+                 "patch gives a record a fresh one: check the image: srec_cat %s -o /dev/null",
+                 survey.badChecksum.u32Count, survey.badChecksum.u32Count == 1 ? "" : "s", static_cast<unsigned long long>(survey.badChecksum.u64FirstLine), pcFile);
+        warn(sink, "bad_checksum", u8Text);
+    }
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        if (survey.checkByte[u32Byte].u32Holders < 2 || !settings.u8PatchRequested) continue;
+        snprintf(u8Text, sizeof(u8Text),
+                 "the check word's %s byte is held by %u records (lines %llu and %llu first); only one is patched, "
+                 "and a loader reading in file order keeps the last: write each address once: %s",
+                 u32Byte == 0 ? "low" : "high", survey.checkByte[u32Byte].u32Holders,
+                 static_cast<unsigned long long>(survey.checkByte[u32Byte].u64HolderLine[0]),
+                 static_cast<unsigned long long>(survey.checkByte[u32Byte].u64HolderLine[1]), u8Fix);
+        warn(sink, "check_word_twice", u8Text);
+        break;
+    }
+    uint16_t u16Now = 0;
+    if (settings.u8PatchRequested && result.u8ValueKnown && result.u8PlanKnown && valueInFile(result, u16Now) &&
+        u16Now != result.pState->u16CheckValue) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "the image does not hold its value: 0x%04X at 0x%X, where the file holds 0x%04X; patch it: mhxsum "
+                 "with the same options",
+                 static_cast<unsigned>(result.pState->u16CheckValue), settings.u32CheckAddress,
+                 static_cast<unsigned>(u16Now));
+        warn(sink, "value_not_held", u8Text);
+    }
+    if (survey.u8NoFinalLineEnd && survey.u8UnreadS2) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "the last line, an S2 record, has no line end, so mhxsum does not read it; rewrite the image: %s",
+                 u8Fix);
+        warn(sink, "no_final_line_end", u8Text);
+    }
+    if (survey.u8CtrlZ && survey.u8AfterCtrlZ) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "a 0x1A at offset %llu ends the file for mhxsum; what follows it is not read",
+                 static_cast<unsigned long long>(survey.u64CtrlZOffset));
+        warn(sink, "ctrl_z", u8Text);
+    }
+}
+
+// --- text ----------------------------------------------------------------------------------------
+
+static void printBlockText(const InfoResult& result, uint32_t u32Block) {
+    const RunSettings& settings = *result.pSettings;
+    const BlockCover& cover = result.blockCover[u32Block];
+    const BlockFacts& facts = result.pSurvey->block[u32Block];
+    const uint32_t* pu32 = cover.u32Addresses;
+    const uint32_t u32First = settings.u32AddressList[2 * u32Block];
+    const uint32_t u32Last = settings.u32AddressList[2 * u32Block + 1];
+    const uint32_t u32Held = pu32[2] + pu32[3] + pu32[4] + pu32[5];
+    printf("block %u: 0x%06X-0x%06X, %u bytes\n", u32Block + 1, u32First, u32Last, u32Last - u32First + 1);
+    printf("  counted            %9u\n", pu32[static_cast<uint32_t>(Cover::Counted)]);
+    printf("  check word         %9u (left out)\n", pu32[static_cast<uint32_t>(Cover::CheckWord)]);
+    printf("  held, not counted  %9u\n", u32Held);
+    static const char* const pcReasons[] = {"read after the block was complete",
+                                            "in the record that completed an earlier block",
+                                            "in a record at load address 0", "in S1 or S3 records"};
+    for (uint32_t u32Reason = 0; u32Reason < 4; u32Reason++)
+        if (pu32[2 + u32Reason] != 0) printf("    %9u %s\n", pu32[2 + u32Reason], pcReasons[u32Reason]);
+    printf("  holes              %9u", pu32[static_cast<uint32_t>(Cover::Hole)]);
+    if (cover.u32HoleRuns != 0) {
+        printf(" in %u run%s:", cover.u32HoleRuns, cover.u32HoleRuns == 1 ? "" : "s");
+        for (uint32_t u32Run = 0; u32Run < cover.u32HoleRuns && u32Run < u32MaxHoleRanges; u32Run++)
+            printf(" 0x%06X-0x%06X", cover.u32HoleFirst[u32Run], cover.u32HoleLast[u32Run]);
+        if (cover.u32HoleRuns > u32MaxHoleRanges) printf(" ...");
+    }
+    printf("\n  held by S2 records %9u\n", heldByS2(result, u32Block));
+    if (facts.u64EnteredLine == 0) {
+        printf("  never entered\n");
+    } else if (facts.u64CompletedLine == 0) {
+        printf("  entered at line %llu, never completed\n", static_cast<unsigned long long>(facts.u64EnteredLine));
+    } else {
+        printf("  entered at line %llu, completed at line %llu\n", static_cast<unsigned long long>(facts.u64EnteredLine),
+               static_cast<unsigned long long>(facts.u64CompletedLine));
+    }
+    printf("  [%s]\n", cover.u8Picture);
+}
+
+static void printCheckWordText(const InfoResult& result) {
+    const RunSettings& settings = *result.pSettings;
+    const ImageSurvey& survey = *result.pSurvey;
+    const uint32_t u32Check = settings.u32CheckAddress;
+    printf("check word: 0x%06X-0x%06X%s", u32Check, u32Check + 1u, settings.u8PatchRequested ? "" : " (no -p)");
+    const uint32_t u32Block = blockOf(settings, u32Check) != 0 ? blockOf(settings, u32Check) : blockOf(settings, u32Check + 1u);
+    if (u32Block != 0) printf(", inside block %u (left out)", u32Block);
+    printf("\n");
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const CheckByteFacts& facts = survey.checkByte[u32Byte];
+        printf("  %s byte: ", u32Byte == 0 ? "low " : "high");
+        if (facts.u32Holders == 0) {
+            printf("in no data record\n");
+            continue;
+        }
+        printf("line");
+        for (uint32_t u32Holder = 0; u32Holder < facts.u32Holders && u32Holder < u32MaxHolderLines; u32Holder++)
+            printf(" %llu", static_cast<unsigned long long>(facts.u64HolderLine[u32Holder]));
+        if (facts.u32Holders > u32MaxHolderLines) printf(" ...");
+        printf("%s\n", facts.u32Holders > 1 ? " (held again later)" : "");
+    }
+    if (survey.checkByte[0].u32Holders != 0 && survey.checkByte[0].u8FirstIsLast)
+        printf("  straddles two records\n");
+    uint16_t u16Now = 0;
+    if (valueInFile(result, u16Now)) {
+        printf("  value in the file: 0x%04X", static_cast<unsigned>(u16Now));
+        if (settings.u8PatchRequested && result.u8ValueKnown)
+            printf(u16Now == result.pState->u16CheckValue ? ", already the value\n" : ", not the value\n");
+        else
+            printf("\n");
+    }
+}
+
+static void printFileText(const ImageSurvey& survey) {
+    const char* pcEnds = survey.u64CrLfLines != 0 && survey.u64LfLines != 0 ? "mixed"
+                         : survey.u64CrLfLines != 0                         ? "CR LF"
+                         : survey.u64LfLines != 0                           ? "LF"
+                                                                            : "none";
+    printf("file: %llu lines, line ends %s;", static_cast<unsigned long long>(survey.u64Lines), pcEnds);
+    for (uint32_t u32Type = 0; u32Type < 10; u32Type++)
+        if (survey.u64RecordsOfType[u32Type] != 0)
+            printf(" S%u %llu", u32Type, static_cast<unsigned long long>(survey.u64RecordsOfType[u32Type]));
+    if (survey.u64OtherLines != 0) printf(" other %llu", static_cast<unsigned long long>(survey.u64OtherLines));
+    printf("\n");
+    if (survey.u8HasHeader) printf("  header: \"%s\"\n", survey.u8Header);
+    const struct {
+        const char* pcName;
+        const LineFact* pFact;
+    } facts[] = {{"wrong checksums", &survey.badChecksum},
+                 {"records out of address order", &survey.outOfOrder},
+                 {"lines over 98 characters", &survey.longLine}};
+    for (const auto& fact : facts)
+        if (fact.pFact->u32Count != 0)
+            printf("  %s: %u, the first at line %llu\n", fact.pcName, fact.pFact->u32Count,
+                   static_cast<unsigned long long>(fact.pFact->u64FirstLine));
+    if (survey.u8NoFinalLineEnd) printf("  the last line has no line end\n");
+    if (survey.u8CtrlZ)
+        printf("  0x1A at offset %llu ends the file%s\n", static_cast<unsigned long long>(survey.u64CtrlZOffset),
+               survey.u8AfterCtrlZ ? "; bytes follow it" : "");
+}
+
+static void printTextReport(InfoResult& result) {
+    const RunSettings& settings = *result.pSettings;
+    printf("image: %s\n", settings.pcMhxFile);
+    if (!result.u8ValueKnown) {
+        printf("value: none; mhxsum stops with %.9s (standard error)\n", result.pcMessage);
+    } else {
+        const unsigned uValue = result.pState->u16CheckValue;
+        printf("value: %s 0x%04X\n", algorithmName(settings), uValue);
+        if (settings.u8PatchRequested && result.pcMessage != nullptr) {
+            printf("  mhxsum stops before patching it at 0x%X, with %.9s (standard error)\n", settings.u32CheckAddress,
+                   result.pcMessage);
+        } else if (settings.u8PatchRequested) {
+            printf("  mhxsum patches it at 0x%X: '0x%04X' patched in MHX file: %s\n", settings.u32CheckAddress, uValue,
+                   settings.pcMhxFile);
+        } else {
+            printf("  mhxsum prints: Generated %s: 0x%04X\n", algorithmName(settings), uValue);
+        }
+        if (settings.u8ProcedureRequested)
+            printf("  procedure file %s: set memory /word %X = %X (not written)\n", settings.pcProcedureFile,
+                   settings.u32CheckAddress, uValue);
+    }
+    for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) printBlockText(result, u32Block);
+    printCheckWordText(result);
+    printFileText(*result.pSurvey);
+    WarningSink sink{false, 0};
+    warnBlocks(result, sink);
+    warnImage(result, sink);
+    if (sink.u32Count == 0) printf("warnings: none\n");
+    result.u32Warnings = sink.u32Count;
+}
+
+// --- JSON ----------------------------------------------------------------------------------------
+
+static void printJsonString(const char* pcText) {
+    putchar('"');
+    for (const unsigned char* pcChar = reinterpret_cast<const unsigned char*>(pcText); *pcChar != '\0'; pcChar++) {
+        if (*pcChar == '"' || *pcChar == '\\') {
+            printf("\\%c", *pcChar);
+        } else if (*pcChar < 0x20 || *pcChar >= 0x7F) {
+            printf("\\u%04X", *pcChar);
+        } else {
+            putchar(*pcChar);
+        }
+    }
+    putchar('"');
+}
+
+static void printLineFactJson(const char* pcName, const LineFact& fact) {
+    printf("    \"%s\": {\"count\": %u, \"first_line\": %llu},\n", pcName, fact.u32Count,
+           static_cast<unsigned long long>(fact.u64FirstLine));
+}
+
+static void printBlockJson(const InfoResult& result, uint32_t u32Block) {
+    const RunSettings& settings = *result.pSettings;
+    const BlockCover& cover = result.blockCover[u32Block];
+    const BlockFacts& facts = result.pSurvey->block[u32Block];
+    const uint32_t* pu32 = cover.u32Addresses;
+    printf("    {\"first\": %u, \"last\": %u, \"size\": %u, \"counted\": %u, \"check_word\": %u,\n",
+           settings.u32AddressList[2 * u32Block], settings.u32AddressList[2 * u32Block + 1],
+           settings.u32AddressList[2 * u32Block + 1] - settings.u32AddressList[2 * u32Block] + 1, pu32[1], pu32[6]);
+    printf("     \"held_not_counted\": {\"total\": %u, \"after_complete\": %u, \"completing_record\": %u, "
+           "\"address_zero\": %u, \"s1_s3_records\": %u},\n",
+           pu32[2] + pu32[3] + pu32[4] + pu32[5], pu32[2], pu32[3], pu32[4], pu32[5]);
+    printf("     \"holes\": {\"bytes\": %u, \"runs\": %u, \"first_runs\": [", pu32[0], cover.u32HoleRuns);
+    for (uint32_t u32Run = 0; u32Run < cover.u32HoleRuns && u32Run < u32MaxHoleRanges; u32Run++)
+        printf("%s[%u, %u]", u32Run == 0 ? "" : ", ", cover.u32HoleFirst[u32Run], cover.u32HoleLast[u32Run]);
+    printf("]},\n     \"held_by_s2\": %u, \"bytes_fed\": %llu, \"entered_line\": %llu, \"completed_line\": %llu, "
+           "\"picture\": \"%s\"}",
+           heldByS2(result, u32Block), static_cast<unsigned long long>(facts.u64BytesFed),
+           static_cast<unsigned long long>(facts.u64EnteredLine), static_cast<unsigned long long>(facts.u64CompletedLine),
+           cover.u8Picture);
+}
+
+static void printCheckWordJson(const InfoResult& result) {
+    const RunSettings& settings = *result.pSettings;
+    const ImageSurvey& survey = *result.pSurvey;
+    const uint32_t u32Check = settings.u32CheckAddress;
+    const uint32_t u32Block = blockOf(settings, u32Check) != 0 ? blockOf(settings, u32Check) : blockOf(settings, u32Check + 1u);
+    printf("  \"check_word\": {\"address\": %u, \"patch\": %s, \"block\": %u, \"straddles\": %s,\n", u32Check,
+           settings.u8PatchRequested ? "true" : "false", u32Block,
+           survey.checkByte[0].u32Holders != 0 && survey.checkByte[0].u8FirstIsLast ? "true" : "false");
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const CheckByteFacts& facts = survey.checkByte[u32Byte];
+        printf("    \"%s\": {\"holders\": %u, \"lines\": [", u32Byte == 0 ? "low" : "high", facts.u32Holders);
+        for (uint32_t u32Holder = 0; u32Holder < facts.u32Holders && u32Holder < u32MaxHolderLines; u32Holder++)
+            printf("%s%llu", u32Holder == 0 ? "" : ", ", static_cast<unsigned long long>(facts.u64HolderLine[u32Holder]));
+        printf("]},\n");
+    }
+    uint16_t u16Now = 0;
+    if (valueInFile(result, u16Now)) {
+        printf("    \"value_in_file\": %u, \"holds_value\": %s},\n", u16Now,
+               result.u8ValueKnown && u16Now == result.pState->u16CheckValue ? "true" : "false");
+    } else {
+        printf("    \"value_in_file\": null, \"holds_value\": false},\n");
+    }
+}
+
+static void printFileJson(const ImageSurvey& survey) {
+    printf("  \"file\": {\"lines\": %llu, \"lf_lines\": %llu, \"crlf_lines\": %llu, \"records\": {",
+           static_cast<unsigned long long>(survey.u64Lines), static_cast<unsigned long long>(survey.u64LfLines),
+           static_cast<unsigned long long>(survey.u64CrLfLines));
+    for (uint32_t u32Type = 0; u32Type < 10; u32Type++)
+        printf("%s\"S%u\": %llu", u32Type == 0 ? "" : ", ", u32Type,
+               static_cast<unsigned long long>(survey.u64RecordsOfType[u32Type]));
+    printf("}, \"other_lines\": %llu,\n    \"header\": ", static_cast<unsigned long long>(survey.u64OtherLines));
+    if (survey.u8HasHeader) {
+        printJsonString(survey.u8Header);
+    } else {
+        printf("null");
+    }
+    printf(",\n");
+    printLineFactJson("bad_checksums", survey.badChecksum);
+    printLineFactJson("out_of_order", survey.outOfOrder);
+    printLineFactJson("long_lines", survey.longLine);
+    printf("    \"final_line_end\": %s,\n", survey.u8NoFinalLineEnd ? "false" : "true");
+    if (survey.u8CtrlZ) {
+        printf("    \"ctrl_z\": {\"offset\": %llu, \"bytes_follow\": %s}},\n",
+               static_cast<unsigned long long>(survey.u64CtrlZOffset), survey.u8AfterCtrlZ ? "true" : "false");
+    } else {
+        printf("    \"ctrl_z\": null},\n");
+    }
+}
+
+static void printJsonReport(InfoResult& result) {
+    const RunSettings& settings = *result.pSettings;
+    printf("{\n  \"image\": ");
+    printJsonString(settings.pcMhxFile);
+    printf(",\n  \"algorithm\": \"%s\",\n", algorithmName(settings));
+    if (result.u8ValueKnown) {
+        printf("  \"value\": %u,", static_cast<unsigned>(result.pState->u16CheckValue));
+    } else {
+        printf("  \"value\": null,");
+    }
+    if (result.pcMessage != nullptr) {
+        printf(" \"error\": \"%.9s\",\n", result.pcMessage);
+    } else {
+        printf(" \"error\": null,\n");
+    }
+    printf("  \"blocks\": [\n");
+    for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) {
+        printBlockJson(result, u32Block);
+        printf("%s\n", u32Block + 1 < settings.u8AddressCount / 2u ? "," : "");
+    }
+    printf("  ],\n");
+    printCheckWordJson(result);
+    printFileJson(*result.pSurvey);
+    printf("  \"warnings\": [");
+    WarningSink sink{true, 0};
+    warnBlocks(result, sink);
+    warnImage(result, sink);
+    printf("%s]\n}\n", sink.u32Count == 0 ? "" : "\n  ");
+    result.u32Warnings = sink.u32Count;
+}
+
+void printReport(InfoResult& result, bool bJson) {
+    if (bJson) {
+        printJsonReport(result);
+    } else {
+        printTextReport(result);
+    }
+}
