@@ -160,7 +160,7 @@ static void warnImage(const InfoResult& result, WarningSink& sink) {
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
         if (survey.checkByte[u32Byte].u32Holders < 2 || !settings.u8PatchRequested) continue;
         snprintf(u8Text, sizeof(u8Text),
-                 "the check word's %s byte is held by %u records (lines %llu and %llu first); only one is patched, "
+                 "the check word's %s byte is held by %u records, the first at lines %llu and %llu; only one is patched, "
                  "and a loader reading in file order keeps the last: write each address once: %s",
                  u32Byte == 0 ? "low" : "high", survey.checkByte[u32Byte].u32Holders,
                  static_cast<unsigned long long>(survey.checkByte[u32Byte].u64HolderLine[0]),
@@ -434,7 +434,19 @@ static void printJsonReport(InfoResult& result) {
         printBlockJson(result, u32Block);
         printf("%s\n", u32Block + 1 < settings.u8AddressCount / 2u ? "," : "");
     }
-    printf("  ],\n");
+    printf("  ],\n  \"procedure_file\": ");
+    if (settings.u8ProcedureRequested && settings.pcProcedureFile != nullptr) {
+        printf("{\"name\": ");
+        printJsonString(settings.pcProcedureFile);
+        if (result.u8ValueKnown) {
+            printf(", \"command\": \"set memory /word %X = %X\"},\n", settings.u32CheckAddress,
+                   static_cast<unsigned>(result.pState->u16CheckValue));
+        } else {
+            printf(", \"command\": null},\n");
+        }
+    } else {
+        printf("null,\n");
+    }
     printCheckWordJson(result);
     printFileJson(*result.pSurvey);
     printf("  \"warnings\": [");

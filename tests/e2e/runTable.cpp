@@ -354,6 +354,276 @@ const Case cases[] = {
      {}},
 };
 
+// An S1 record line (16-bit address) with its checksum and CR LF.
+std::string s1rec(unsigned address, const std::string& data) {
+    char head[16];
+    snprintf(head, sizeof(head), "%02X%04X", static_cast<unsigned>(data.size() / 2 + 3), address);
+    const std::string body = head + data;
+    unsigned sum = 0;
+    for (size_t i = 0; i < body.size(); i += 2) sum += std::stoul(body.substr(i, 2), nullptr, 16);
+    char check[4];
+    snprintf(check, sizeof(check), "%02X", 255 - (sum & 0xFF));
+    return "S1" + body + check + "\r\n";
+}
+
+const std::string D16 = "00112233445566778899AABBCCDDEEFF";
+
+// mhxinfo's report on one pitfall each: the exact standard output, standard error and exit status.
+struct InfoCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<FileBytes> files;  // never changed
+    std::string out;
+    std::string err;
+    int status;
+};
+
+const InfoCase infoCases[] = {
+    {"out_of_order", {"-ran", "1000,101F", "-mhx", "order.mhx"},
+     {{"order.mhx", HDR + rec(0x1010, D16) + rec(0x1000, D16) + END}},
+     "image: order.mhx\n"
+         "value: CRC16 0x7842\n"
+         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "block 1: 0x001000-0x00101F, 32 bytes\n"
+         "  counted                   16\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted         16\n"
+         "           16 read after the block was complete\n"
+         "  holes                      0\n"
+         "  held by S2 records        32\n"
+         "  entered at line 2, completed at line 2\n"
+         "  [!!!!!!!!!!!!!!!!################]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
+         "  header: \"HDR\"\n"
+         "  records out of address order: 1, the first at line 3\n"
+         "warning: block 1: 16 bytes read after the block was complete are not counted (records out of order or repeated); sort the image: srec_cat order.mhx -o fixed.mhx -address-length=3 -crlf\n"
+         "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them: srec_cat order.mhx -o fixed.mhx -address-length=3 -crlf\n",
+     "", 2},
+    {"s1_records", {"-ran", "1000,101F", "-mhx", "s1.s19"},
+     {{"s1.s19", HDR + s1rec(0x1000, D16) + rec(0x1010, D16) + END}},
+     "image: s1.s19\n"
+         "value: CRC16 0x7842\n"
+         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "block 1: 0x001000-0x00101F, 32 bytes\n"
+         "  counted                   16\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted         16\n"
+         "           16 in S1 or S3 records\n"
+         "  holes                      0\n"
+         "  held by S2 records        16\n"
+         "  entered at line 3, completed at line 3\n"
+         "  [!!!!!!!!!!!!!!!!################]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 4 lines, line ends CR LF; S0 1 S1 1 S2 1 S8 1\n"
+         "  header: \"HDR\"\n"
+         "warning: block 1: 16 bytes in S1 or S3 records, which mhxsum does not read; convert them to S2: srec_cat s1.s19 -o fixed.mhx -address-length=3 -crlf\n",
+     "", 2},
+    {"holes", {"-ran", "1000,101F", "-mhx", "holes.mhx"},
+     {{"holes.mhx", HDR + rec(0x1000, D16.substr(0, 16)) + rec(0x1010, D16) + END}},
+     "image: holes.mhx\n"
+         "value: CRC16 0xDE6A\n"
+         "  mhxsum prints: Generated CRC16: 0xDE6A\n"
+         "block 1: 0x001000-0x00101F, 32 bytes\n"
+         "  counted                   24\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted          0\n"
+         "  holes                      8 in 1 run: 0x001008-0x00100F\n"
+         "  held by S2 records        24\n"
+         "  entered at line 2, completed at line 3\n"
+         "  [########........################]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
+         "  header: \"HDR\"\n"
+         "warning: block 1: 8 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them: srec_cat holes.mhx -fill 0xFF 0x1000 0x1020 -o fixed.mhx -address-length=3 -crlf\n",
+     "", 2},
+    {"record_at_address_zero", {"-ran", "2,1F", "-mhx", "zero.mhx"},
+     {{"zero.mhx", HDR + rec(0, D16) + rec(0x10, D16) + END}},
+     "image: zero.mhx\n"
+         "value: CRC16 0x7842\n"
+         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "block 1: 0x000002-0x00001F, 30 bytes\n"
+         "  counted                   16\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted         14\n"
+         "           14 in a record at load address 0\n"
+         "  holes                      0\n"
+         "  held by S2 records        16\n"
+         "  entered at line 3, completed at line 3\n"
+         "  [!!!!!!!!!!!!!!################]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
+         "  header: \"HDR\"\n"
+         "warning: block 1: 14 bytes in a record at load address 0, which mhxsum never reads; start the block after that record\n",
+     "", 2},
+    {"completing_record_holds_next_block", {"-ran", "1000,100F,1010,101F", "-mhx", "cut.mhx"},
+     {{"cut.mhx", HDR + rec(0x1000, D16 + D16) + rec(0x1020, "AA") + END}},
+     "image: cut.mhx\n"
+         "value: CRC16 0x7842\n"
+         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "block 1: 0x001000-0x00100F, 16 bytes\n"
+         "  counted                   16\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted          0\n"
+         "  holes                      0\n"
+         "  held by S2 records        16\n"
+         "  entered at line 2, completed at line 2\n"
+         "  [################]\n"
+         "block 2: 0x001010-0x00101F, 16 bytes\n"
+         "  counted                    0\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted         16\n"
+         "           16 in the record that completed an earlier block\n"
+         "  holes                      0\n"
+         "  held by S2 records        16\n"
+         "  entered at line 3, completed at line 3\n"
+         "  [!!!!!!!!!!!!!!!!]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
+         "  header: \"HDR\"\n"
+         "warning: block 2: 16 bytes held by the record that completed an earlier block are not counted; cut the records at block boundaries: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
+     "", 2},
+    {"check_word_twice_and_not_held", {"-ran", "1000,1003", "-mhx", "twice.mhx", "-p", "1002"},
+     {{"twice.mhx", HDR + rec(0x1000, "1122") + rec(0x1002, "FFFF") + rec(0x1002, "FFFF") + END}},
+     "image: twice.mhx\n"
+         "value: CRC16 0x296D\n"
+         "  mhxsum patches it at 0x1002: '0x296D' patched in MHX file: twice.mhx\n"
+         "block 1: 0x001000-0x001003, 4 bytes\n"
+         "  counted                    2\n"
+         "  check word                 2 (left out)\n"
+         "  held, not counted          0\n"
+         "  holes                      0\n"
+         "  held by S2 records         4\n"
+         "  entered at line 2, completed at line 3\n"
+         "  [##cc]\n"
+         "check word: 0x001002-0x001003, inside block 1 (left out)\n"
+         "  low  byte: line 3 4 (held again later)\n"
+         "  high byte: line 3 4 (held again later)\n"
+         "  value in the file: 0xFFFF, not the value\n"
+         "file: 5 lines, line ends CR LF; S0 1 S2 3 S8 1\n"
+         "  header: \"HDR\"\n"
+         "  records out of address order: 1, the first at line 4\n"
+         "warning: 1 record out of ascending address order, the first at line 4; the walk counts in file order: sort them: srec_cat twice.mhx -o fixed.mhx -address-length=3 -crlf\n"
+         "warning: the check word's low byte is held by 2 records, the first at lines 3 and 4; only one is patched, and a loader reading in file order keeps the last: write each address once: srec_cat twice.mhx -o fixed.mhx -address-length=3 -crlf\n"
+         "warning: the image does not hold its value: 0x296D at 0x1002, where the file holds 0xFFFF; patch it: mhxsum with the same options\n",
+     "", 2},
+    {"wrong_checksum", {"-ran", "1000,100F", "-mhx", "badsum.mhx"},
+     {{"badsum.mhx", HDR + rec(0x1000, D16).substr(0, 42) + "00\r\n" + END}},
+     "image: badsum.mhx\n"
+         "value: CRC16 0x7842\n"
+         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "block 1: 0x001000-0x00100F, 16 bytes\n"
+         "  counted                   16\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted          0\n"
+         "  holes                      0\n"
+         "  held by S2 records        16\n"
+         "  entered at line 2, completed at line 2\n"
+         "  [################]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 3 lines, line ends CR LF; S0 1 S2 1 S8 1\n"
+         "  header: \"HDR\"\n"
+         "  wrong checksums: 1, the first at line 2\n"
+         "warning: 1 record with a wrong checksum, the first at line 2; mhxsum does not check them, and a patch gives a record a fresh one: check the image: srec_cat badsum.mhx -o /dev/null\n",
+     "", 2},
+    {"overlapping_records_counted_twice", {"-ran", "1000,1005", "-mhx", "overlap.mhx"},
+     {{"overlap.mhx", HDR + rec(0x1000, "11223344") + rec(0x1002, "33445566") + END}},
+     "image: overlap.mhx\n"
+         "value: CRC16 0xB73C\n"
+         "  mhxsum prints: Generated CRC16: 0xB73C\n"
+         "block 1: 0x001000-0x001005, 6 bytes\n"
+         "  counted                    6\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted          0\n"
+         "  holes                      0\n"
+         "  held by S2 records         6\n"
+         "  entered at line 2, completed at line 3\n"
+         "  [######]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
+         "  header: \"HDR\"\n"
+         "  records out of address order: 1, the first at line 3\n"
+         "warning: block 1: 2 bytes counted more than once (records that overlap); write each address once: srec_cat overlap.mhx -o fixed.mhx -address-length=3 -crlf\n"
+         "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them: srec_cat overlap.mhx -o fixed.mhx -address-length=3 -crlf\n",
+     "", 2},
+    {"ctrl_z_with_more_after_it", {"-ran", "1000,100F", "-mhx", "ctrlz.mhx"},
+     {{"ctrlz.mhx", HDR + rec(0x1000, D16) + "\x1A" + rec(0x1010, D16)}},
+     "image: ctrlz.mhx\n"
+         "value: CRC16 0x7842\n"
+         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "block 1: 0x001000-0x00100F, 16 bytes\n"
+         "  counted                   16\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted          0\n"
+         "  holes                      0\n"
+         "  held by S2 records        16\n"
+         "  entered at line 2, completed at line 2\n"
+         "  [################]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 2 lines, line ends CR LF; S0 1 S2 1\n"
+         "  header: \"HDR\"\n"
+         "  0x1A at offset 64 ends the file; bytes follow it\n"
+         "warning: a 0x1A at offset 64 ends the file for mhxsum; what follows it is not read\n",
+     "", 2},
+    {"last_record_without_line_end", {"-ran", "1000,100F", "-mhx", "nle.mhx"},
+     {{"nle.mhx", HDR + rec(0x1000, D16) + rec(0x1010, D16, "")}},
+     "image: nle.mhx\n"
+         "value: CRC16 0x7842\n"
+         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "block 1: 0x001000-0x00100F, 16 bytes\n"
+         "  counted                   16\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted          0\n"
+         "  holes                      0\n"
+         "  held by S2 records        16\n"
+         "  entered at line 2, completed at line 2\n"
+         "  [################]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 3 lines, line ends CR LF; S0 1 S2 2\n"
+         "  header: \"HDR\"\n"
+         "  the last line has no line end\n"
+         "warning: the last line, an S2 record, has no line end, so mhxsum does not read it; rewrite the image: srec_cat nle.mhx -o fixed.mhx -address-length=3 -crlf\n",
+     "", 2},
+    {"clean_image_exit_0", {"-ran", "1000,100F", "-mhx", "clean.mhx"},
+     {{"clean.mhx", HDR + rec(0x1000, D16) + END}},
+     "image: clean.mhx\n"
+         "value: CRC16 0x7842\n"
+         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "block 1: 0x001000-0x00100F, 16 bytes\n"
+         "  counted                   16\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted          0\n"
+         "  holes                      0\n"
+         "  held by S2 records        16\n"
+         "  entered at line 2, completed at line 2\n"
+         "  [################]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 3 lines, line ends CR LF; S0 1 S2 1 S8 1\n"
+         "  header: \"HDR\"\n"
+         "warnings: none\n",
+     "", 0},
+};
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return MISSING;
@@ -555,6 +825,30 @@ TEST_P(InfoAgrees, Row) {
     }
     removeScratch(run);
 }
+
+class InfoReport : public testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoReport, Row) {
+    const InfoCase& ic = GetParam();
+    if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    const Case c{ic.name, ic.args, ic.files, "", 0, {}};
+    const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+    EXPECT_EQ(run.out, ic.out) << ic.name << ": " << firstDifference(ic.out, run.out) << "\n" << run.out;
+    EXPECT_EQ(run.err, ic.err) << ic.name;
+    EXPECT_EQ(run.status, ic.status) << ic.name;
+    for (const auto& f : ic.files) EXPECT_EQ(readFile(run.base + "/w/" + f.name), f.bytes) << ic.name;
+    removeScratch(run);
+    // The same facts as JSON add up too.
+    const Outcome json = runRow(c, "", INFO_PATH, "mhxinfo", {"--json"});
+    EXPECT_EQ(json.status, ic.status) << ic.name;
+    expectBlocksAddUp(json.out, ic.name);
+    removeScratch(json);
+}
+
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Pitfalls, InfoReport, testing::ValuesIn(infoCases),
+                         [](const testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Table, InfoAgrees, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
