@@ -602,6 +602,37 @@ const InfoCase infoCases[] = {
          "  the last line has no line end\n"
          "warning: the last line, an S2 record, has no line end, so mhxsum does not read it; rewrite the image: srec_cat nle.mhx -o fixed.mhx -address-length=3 -crlf\n",
      "", 2},
+    {"record_for_a_block_already_complete", {"-ran", "1000,101F,2000,200F", "-mhx", "late.mhx"},
+     {{"late.mhx", HDR + rec(0x1010, D16) + rec(0x1000, D16) + rec(0x2000, D16) + END}},
+     "image: late.mhx\n"
+         "value: CRC16 0x8D2B\n"
+         "  mhxsum prints: Generated CRC16: 0x8D2B\n"
+         "block 1: 0x001000-0x00101F, 32 bytes\n"
+         "  counted                   16\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted         16\n"
+         "           16 read after the block was complete\n"
+         "  holes                      0\n"
+         "  held by S2 records        32\n"
+         "  entered at line 2, completed at line 2\n"
+         "  [!!!!!!!!!!!!!!!!################]\n"
+         "block 2: 0x002000-0x00200F, 16 bytes\n"
+         "  counted                   16\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted          0\n"
+         "  holes                      0\n"
+         "  held by S2 records        16\n"
+         "  entered at line 4, completed at line 4\n"
+         "  [################]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 5 lines, line ends CR LF; S0 1 S2 3 S8 1\n"
+         "  header: \"HDR\"\n"
+         "  records out of address order: 1, the first at line 3\n"
+         "warning: block 1: 16 bytes read after the block was complete are not counted (records out of order or repeated); sort the image: srec_cat late.mhx -o fixed.mhx -address-length=3 -crlf\n"
+         "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them: srec_cat late.mhx -o fixed.mhx -address-length=3 -crlf\n",
+     "", 2},
     {"clean_image_exit_0", {"-ran", "1000,100F", "-mhx", "clean.mhx"},
      {{"clean.mhx", HDR + rec(0x1000, D16) + END}},
      "image: clean.mhx\n"
