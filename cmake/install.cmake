@@ -8,28 +8,33 @@ set(MHXSUM_CMAKE_DIR ${CMAKE_INSTALL_DATADIR}/mhxsum/cmake)
 
 if(WIN32)
   # The zip: mhxsum.exe, README, LICENSE and the manual as plain text, side by side.
-  install(TARGETS mhxsum RUNTIME DESTINATION .)
+  install(TARGETS mhxsum mhxinfo RUNTIME DESTINATION .)
   find_program(MANDOC mandoc)
   if(NOT MANDOC)
     message(FATAL_ERROR "mandoc not found (Debian: mandoc): it writes the manual as text for the zip")
   endif()
-  add_custom_command(OUTPUT mhxsum.txt
-                     COMMAND ${MANDOC} -T ascii -O width=78 ${CMAKE_SOURCE_DIR}/man/mhxsum.1 | col -bx > mhxsum.txt
-                     DEPENDS ${CMAKE_SOURCE_DIR}/man/mhxsum.1 VERBATIM)
-  add_custom_target(manual_text ALL DEPENDS mhxsum.txt)
+  foreach(page mhxsum mhxinfo)
+    add_custom_command(OUTPUT ${page}.txt
+                       COMMAND ${MANDOC} -T ascii -O width=78 ${CMAKE_SOURCE_DIR}/man/${page}.1 | col -bx > ${page}.txt
+                       DEPENDS ${CMAKE_SOURCE_DIR}/man/${page}.1 VERBATIM)
+    install(FILES ${CMAKE_BINARY_DIR}/${page}.txt DESTINATION .)
+  endforeach()
+  add_custom_target(manual_text ALL DEPENDS mhxsum.txt mhxinfo.txt)
   install(FILES README.md LICENSE DESTINATION .)
-  install(FILES ${CMAKE_BINARY_DIR}/mhxsum.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME mhxsum-${PROJECT_VERSION}-win64)
 else()
   install(TARGETS mhxsum EXPORT mhxsumTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS mhxinfo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Debian wants manual pages and the changelog compressed, reproducibly (no name, no time).
-  add_custom_command(OUTPUT mhxsum.1.gz changelog.gz
+  add_custom_command(OUTPUT mhxsum.1.gz mhxinfo.1.gz changelog.gz
                      COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/man/mhxsum.1 > mhxsum.1.gz
+                     COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/man/mhxinfo.1 > mhxinfo.1.gz
                      COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > changelog.gz
-                     DEPENDS ${CMAKE_SOURCE_DIR}/man/mhxsum.1 ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
-  add_custom_target(compressed_docs ALL DEPENDS mhxsum.1.gz changelog.gz)
-  install(FILES ${CMAKE_BINARY_DIR}/mhxsum.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+                     DEPENDS ${CMAKE_SOURCE_DIR}/man/mhxsum.1 ${CMAKE_SOURCE_DIR}/man/mhxinfo.1
+                             ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
+  add_custom_target(compressed_docs ALL DEPENDS mhxsum.1.gz mhxinfo.1.gz changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/mhxsum.1.gz ${CMAKE_BINARY_DIR}/mhxinfo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz packaging/copyright DESTINATION ${MHXSUM_DOC_DIR})
 
   # find_package(mhxsum) gives the imported executable mhxsum::mhxsum and mhxsum_add_patch().
@@ -48,7 +53,7 @@ else()
   set(CPACK_PACKAGE_CONTACT "${MHXSUM_MAINTAINER}")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "mhxsum computes a 16-bit check value, CRC-16/CCITT-FALSE or a 16-bit additive\nchecksum, over Flash address blocks of a firmware image in Motorola S-record\ntext with S2 records. It prints the value, or patches it into the image in\nplace with corrected record checksums, and can write a one-line debugger\nprocedure file. A CMake package lets firmware builds add the patch step.")
+      "mhxsum computes a 16-bit check value, CRC-16/CCITT-FALSE or a 16-bit additive\nchecksum, over Flash address blocks of a firmware image in Motorola S-record\ntext with S2 records. It prints the value, or patches it into the image in\nplace with corrected record checksums, and can write a one-line debugger\nprocedure file. A CMake package lets firmware builds add the patch step.\nmhxinfo, with the same options, reports what the value covers and warns\nabout images whose value a target will not reproduce.")
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
