@@ -6,8 +6,12 @@ Each image has records of 1 to 43 data bytes in ascending order, random gaps, on
 check word inside, outside or across records. mhxsum patches a copy; srec_cat must compute the same CRC
 over the blocks with the check word left out, must accept every record checksum of the patched file, and
 must find the value at the check address, low byte first. Computing without -p, mhxsum must print
-the CRC or checksum this script computes over the same bytes. Exits 77 (skipped) without srec_cat.
+the CRC or checksum this script computes over the same bytes. With --info, mhxinfo's JSON report on each
+image (and on a copy with its records shuffled) must parse, give mhxsum's value or message, count exactly
+the block addresses the records hold, and add each block's figures up to its size. Exits 77 (skipped)
+without srec_cat.
 """
+import json
 import argparse
 import os
 import random
@@ -99,11 +103,61 @@ def srec_bytes(args, first, end):
     return out.stdout
 
 
+def info_report(args, where, *options):
+    """mhxinfo's JSON report, its exit status and its standard error."""
+    run = subprocess.run([args.info, "--json"] + list(options), capture_output=True, text=True)
+    try:
+        report = json.loads(run.stdout) if run.stdout else None
+    except ValueError as error:
+        sys.exit("%s: mhxinfo's JSON does not parse (%s):\n%s" % (where, error, run.stdout))
+    for block in (report or {}).get("blocks", []):
+        parts = block["counted"] + block["check_word"] + block["held_not_counted"]["total"] + block["holes"]["bytes"]
+        if parts != block["size"]:
+            sys.exit("%s: block figures add up to %d, not %d: %r" % (where, parts, block["size"], block))
+    return report, run.returncode, run.stderr
+
+
+def check_info(args, path, image, records, blocks, ran, algorithm, want, check, rng, where):
+    """mhxinfo on the image as it is, with -p, and with its records shuffled."""
+    report, status, err = info_report(args, where, "-ran", ran, "-mhx", path, "-a", algorithm)
+    if err or report["value"] != want:
+        sys.exit("%s: mhxinfo value %r (%r), mhxsum 0x%04X" % (where, report and report["value"], err, want))
+    held = set(a + i for a, d in records for i in range(len(d)))
+    for k, block in enumerate(report["blocks"]):
+        first, last = blocks[2 * k], blocks[2 * k + 1]
+        model = sum(1 for x in range(first, last + 1) if x in held and x not in (0, 1))
+        if block["counted"] != model or block["holes"]["bytes"] != last - first + 1 - model - block["check_word"]:
+            sys.exit("%s: block %d counted %d (model %d): %r" % (where, k + 1, block["counted"], model, block))
+    if status != (2 if any(b["holes"]["bytes"] for b in report["blocks"]) else 0):
+        sys.exit("%s: mhxinfo exit status %d for %r" % (where, status, report["warnings"]))
+    report, status, err = info_report(args, where, "-ran", ran, "-mhx", path, "-a", algorithm, "-p", "%X" % check)
+    failure = expected_failure(records, check)
+    if (failure or "") != err or (status == 1) != (failure is not None):
+        sys.exit("%s: mhxinfo -p %X: status %d, %r, expected %r" % (where, check, status, err, failure))
+    with open(path, newline="") as f:
+        if f.read() != image:
+            sys.exit("%s: mhxinfo changed the file" % where)
+    # Records in any order: mhxinfo's value is mhxsum's, and its figures still add up.
+    shuffled = records[:]
+    rng.shuffle(shuffled)
+    other = path + ".shuffled"
+    with open(other, "w", newline="") as f:
+        f.write("".join(record(a, d) for a, d in shuffled))
+    sum_run = subprocess.run([args.tool, "-ran", ran, "-mhx", other, "-a", algorithm], capture_output=True, text=True)
+    report, status, err = info_report(args, where + " shuffled", "-ran", ran, "-mhx", other, "-a", algorithm)
+    if sum_run.returncode == 0:
+        if status == 1 or report["value"] != int(sum_run.stderr.strip().split("0x")[1], 16):
+            sys.exit("%s shuffled: mhxinfo %r, mhxsum %r" % (where, report and report["value"], sum_run.stderr))
+    elif status != 1 or err != sum_run.stderr:
+        sys.exit("%s shuffled: mhxinfo %d %r, mhxsum %r" % (where, status, err, sum_run.stderr))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--count", type=int, default=1000)
     parser.add_argument("--seed", type=int, default=2026)
+    parser.add_argument("--info", help="mhxinfo, to check its reports too")
     args = parser.parse_args()
     if shutil.which("srec_cat") is None:
         print("srec_cat not installed: skipped")
@@ -135,6 +189,9 @@ def main():
             if (compute.returncode, compute.stderr) != (0, "\nGenerated %s: 0x%04X\n" % (label, want)):
                 sys.exit("image %d (seed %d): -ran %s -a %s: expected 0x%04X, got %d %r"
                          % (n, args.seed, ran, algorithm, want, compute.returncode, compute.stderr))
+            if args.info:
+                check_info(args, path, image, records, blocks, ran, algorithm, want, check, rng,
+                           "image %d (seed %d)" % (n, args.seed))
             run = subprocess.run([args.tool, "-ran", ran, "-mhx", path, "-p", "%X" % check], capture_output=True,
                                  text=True)
             where = "image %d (seed %d): -ran %s -p %X" % (n, args.seed, ran, check)
