@@ -13,7 +13,7 @@ cmake --build --preset fuzz >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for pair in fuzzRecordLine:record fuzzArguments:arguments fuzzOptionsFile:options fuzzRun:run; do
+for pair in fuzzRecordLine:record fuzzArguments:arguments fuzzOptionsFile:options fuzzRun:run fuzzInfo:run; do
   target=${pair%%:*}
   corpus=${pair##*:}
   mkdir -p "$work/$corpus" "$work/artifacts-$target"

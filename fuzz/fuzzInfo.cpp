@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// fuzzInfo.cpp -- mhxinfo against mhxsum on a generated MHX file, in the input format of fuzzRun:
+//   byte 0: mode bits (1 patch, 2 checksum); byte 1: number of addresses (mod 21);
+//   then 3 bytes per address and 3 bytes of check address, big-endian.
+// Whatever the bytes, mhxinfo never changes the file, ends with 0, 1 or 2, fails exactly when
+// mhxsum fails, with the same message, and otherwise reports mhxsum's value.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/runSettings.h"
+#include "info/infoDriver.h"
+
+static char u8MhxPath[64];
+static char u8OutPath[64];
+static char u8ErrPath[64];
+static uint8_t u8After[1 << 20];
+static char u8Text[1 << 16];
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const int s32Pid = static_cast<int>(getpid());
+    snprintf(u8MhxPath, sizeof(u8MhxPath), "/tmp/mhxsum-fuzz-info-%d.mhx", s32Pid);
+    snprintf(u8OutPath, sizeof(u8OutPath), "/tmp/mhxsum-fuzz-info-%d.out", s32Pid);
+    snprintf(u8ErrPath, sizeof(u8ErrPath), "/tmp/mhxsum-fuzz-info-%d.err", s32Pid);
+    return 0;
+}
+
+static size_t readFile(const char* pcPath, uint8_t* pu8Bytes, size_t szRoom) {
+    FILE* pfFile = fopen(pcPath, "rb");
+    if (pfFile == nullptr) __builtin_trap();
+    const size_t szSize = fread(pu8Bytes, 1, szRoom, pfFile);
+    fclose(pfFile);
+    return szSize;
+}
+
+// Runs pfnRun with standard output and standard error going to files; returns its status.
+static int captured(int (*pfnRun)(int, const char* const*), int s32Count, const char* const* ppcVector) {
+    fflush(stdout);
+    fflush(stderr);
+    const int s32SavedOut = dup(1);
+    const int s32SavedErr = dup(2);
+    const int s32Out = open(u8OutPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int s32Err = open(u8ErrPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (s32SavedOut < 0 || s32SavedErr < 0 || s32Out < 0 || s32Err < 0) __builtin_trap();
+    dup2(s32Out, 1);
+    dup2(s32Err, 2);
+    close(s32Out);
+    close(s32Err);
+    const int s32Status = pfnRun(s32Count, ppcVector);
+    fflush(stdout);
+    fflush(stderr);
+    dup2(s32SavedOut, 1);
+    dup2(s32SavedErr, 2);
+    close(s32SavedOut);
+    close(s32SavedErr);
+    return s32Status;
+}
+
+// The value in mhxsum's last line, "...0xXXXX..." or -1.
+static long valueOf(const char* pcText, const char* pcKey) {
+    const char* pcAt = strstr(pcText, pcKey);
+    return pcAt == nullptr ? -1 : strtol(pcAt + strlen(pcKey), nullptr, 0);
+}
+
+static uint32_t bigEndian24(const uint8_t* pu8Bytes) {
+    return (static_cast<uint32_t>(pu8Bytes[0]) << 16) | (static_cast<uint32_t>(pu8Bytes[1]) << 8) | pu8Bytes[2];
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
+    if (szSize < 2) return 0;
+    const uint8_t u8Mode = pu8Data[0];
+    const uint32_t u32Addresses = pu8Data[1] % 21;
+    const size_t szHeader = 2 + 3 * u32Addresses + 3;
+    if (szSize < szHeader || szSize - szHeader > sizeof(u8After)) return 0;
+    const uint8_t* pu8Image = pu8Data + szHeader;
+    const size_t szImage = szSize - szHeader;
+
+    char u8List[20 * 7 + 1] = "";
+    for (uint32_t u32Index = 0; u32Index < u32Addresses; u32Index++)
+        snprintf(u8List + strlen(u8List), sizeof(u8List) - strlen(u8List), "%s%X", u32Index ? "," : "",
+                 bigEndian24(pu8Data + 2 + 3 * u32Index));
+    char u8Check[16];
+    snprintf(u8Check, sizeof(u8Check), "%X", bigEndian24(pu8Data + 2 + 3 * u32Addresses));
+    FILE* pfFile = fopen(u8MhxPath, "wb");
+    if (pfFile == nullptr) __builtin_trap();
+    fwrite(pu8Image, 1, szImage, pfFile);
+    fclose(pfFile);
+
+    const char* ppcVector[16] = {"mhxsum", "--json", "-mhx", u8MhxPath};
+    int s32Count = 4;
+    if (u32Addresses > 0) {
+        ppcVector[s32Count++] = "-ran";
+        ppcVector[s32Count++] = u8List;
+    }
+    if (u8Mode & 1) {
+        ppcVector[s32Count++] = "-p";
+        ppcVector[s32Count++] = u8Check;
+    }
+    if (u8Mode & 2) {
+        ppcVector[s32Count++] = "-a";
+        ppcVector[s32Count++] = "checksum";
+    }
+    ppcVector[s32Count] = nullptr;
+
+    // mhxinfo first: it must leave the file as it was.
+    const int s32Info = captured(runInfo, s32Count, ppcVector);
+    if (s32Info < 0 || s32Info > 2) __builtin_trap();
+    if (readFile(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
+        __builtin_trap();
+    const size_t szOut = readFile(u8OutPath, reinterpret_cast<uint8_t*>(u8Text), sizeof(u8Text) - 1);
+    u8Text[szOut] = '\0';
+    const long s64InfoValue = valueOf(u8Text, "\"value\": ");
+    static char u8InfoErr[4096];
+    const size_t szInfoErr = readFile(u8ErrPath, reinterpret_cast<uint8_t*>(u8InfoErr), sizeof(u8InfoErr) - 1);
+    u8InfoErr[szInfoErr] = '\0';
+
+    // Then mhxsum with the same options (without --json).
+    ppcVector[1] = "mhxsum";
+    const int s32Sum = captured(runMain, s32Count - 1, ppcVector + 1);
+    static char u8SumErr[4096];
+    const size_t szSumErr = readFile(u8ErrPath, reinterpret_cast<uint8_t*>(u8SumErr), sizeof(u8SumErr) - 1);
+    u8SumErr[szSumErr] = '\0';
+    if ((s32Sum == 1) != (s32Info == 1)) __builtin_trap();
+    if (s32Sum == 1 && strcmp(u8SumErr, u8InfoErr) != 0) __builtin_trap();
+    if (s32Sum == 0) {
+        const long s64SumValue = valueOf(u8SumErr, (u8Mode & 1) ? "'" : ": ");
+        if (s64SumValue < 0 || s64SumValue != s64InfoValue) __builtin_trap();
+    }
+    return 0;
+}
