@@ -3,6 +3,7 @@
 #include "scan/blockWalk.h"
 
 #include <climits>
+#include <cstring>  // memcpy
 
 #include "scan/checkValue.h"
 
@@ -86,13 +87,72 @@ void startWalk(ScanState& state) {
     state.u8BlockIndex = 0;
 }
 
+// A record of a batch that lies wholly inside the current block, short of its last address, and
+// holds no byte of the check word: the walk enters the block with it (if it has not yet), feeds all
+// of it, and completes nothing. Such records, one after the other, go into the check at once.
+static inline bool isInnerRecord(uint32_t u32Address, uint32_t u32Count, const ScanState& state,
+                                 const WalkInput& input) {
+    const uint32_t u32RecordLast = u32Address + u32Count - 1u;
+    return u32Address != 0 && u32RecordLast >= u32Address && input.pu32AddressList[state.u8BlockIndex] <= u32Address &&
+           u32RecordLast < input.pu32AddressList[state.u8BlockIndex + 1] &&
+           input.u32CheckAddress - u32Address >= u32Count && input.u32CheckAddress + 1u - u32Address >= u32Count;
+}
+
+// Walks a batch of common record lines: runs of inner records are fed at once, every other record
+// takes the walk's step. When the last block completes, the reader goes back to the line after
+// the completing record, where the walk stopped. Returns Next, Done or Failed as walkRecord does.
+static WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record, ScanState& state,
+                          const WalkInput& input) {
+    uint32_t u32Record = 0;
+    while (u32Record < batch.u32Count) {
+        // The run of inner records from here: counted in registers, fed in one go.
+        const uint32_t u32RunStart = u32Record;
+        while (u32Record < batch.u32Count &&
+               isInnerRecord(batch.u32Address[u32Record], batch.u8DataCount[u32Record], state, input))
+            u32Record++;
+        if (u32Record > u32RunStart) {
+            state.u8InBlock = 1;
+            const uint32_t u32Lines = u32Record - u32RunStart;
+            state.s32LineCounter = INT32_MAX - state.s32LineCounter < static_cast<int32_t>(u32Lines)
+                                       ? INT32_MAX
+                                       : state.s32LineCounter + static_cast<int32_t>(u32Lines);
+            const uint32_t u32From = batch.u32DataAt[u32RunStart];
+            const uint32_t u32To = batch.u32DataAt[u32Record - 1] + batch.u8DataCount[u32Record - 1];
+            state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, batch.u8Data + u32From, u32To - u32From);
+        }
+        if (u32Record == batch.u32Count) break;
+        // Any other record takes the walk's step.
+        const uint32_t u32Count = batch.u8DataCount[u32Record];
+        record.u32S2Address = batch.u32Address[u32Record];
+        record.u8S2DataCount = static_cast<uint8_t>(u32Count);
+        record.u8Truncated = 0;
+        record.u64LineOffset = batch.u64Offset[u32Record];
+        memcpy(record.u8S2Data, batch.u8Data + batch.u32DataAt[u32Record], u32Count);
+        const WalkStep step = walkRecord(record, state, input);
+        if (step != WalkStep::Next) {
+            rewindToBatchRecordEnd(reader, batch, u32Record);
+            return step;
+        }
+        u32Record++;
+    }
+    return WalkStep::Next;
+}
+
 int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
     static MhxReader reader;
     static S2Record record;
+    static RecordBatch batch;
     startWalk(state);
     if (openReaderAt(reader, pfFile, 0) != 0) return 1;
 
     for (;;) {
+        // Common record lines come in batches; the line-reading rule takes every other line.
+        if (readPlainBatch(reader, batch) != 0) {
+            const WalkStep step = walkBatch(reader, batch, record, state, input);
+            if (step == WalkStep::Failed) return 1;
+            if (step == WalkStep::Done) break;
+            continue;
+        }
         // Lines are parsed where they lie in the read buffer; the walk never needs their copy.
         LineSpan span;
         const LineStatus status = readRecordSpan(reader, span, record);

@@ -70,6 +70,17 @@ static constexpr uint64_t powerModPolynomial(uint32_t u32Power) {
     return u64Remainder;
 }
 
+// The folding constants, made when the program is compiled.
+constexpr uint64_t u64XPow64 = powerModPolynomial(64);
+constexpr uint64_t u64XPow128 = powerModPolynomial(128);
+constexpr uint64_t u64XPow192 = powerModPolynomial(192);
+constexpr uint64_t u64XPow256 = powerModPolynomial(256);
+constexpr uint64_t u64XPow320 = powerModPolynomial(320);
+constexpr uint64_t u64XPow384 = powerModPolynomial(384);
+constexpr uint64_t u64XPow448 = powerModPolynomial(448);
+constexpr uint64_t u64XPow512 = powerModPolynomial(512);
+constexpr uint64_t u64XPow576 = powerModPolynomial(576);
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // The CRC of n bytes with start register c is (c * x^8n + M(x)) * x^16 mod P, where the message
 // M has its first byte's top bit as the highest power. So c goes into the first two bytes, and
@@ -87,13 +98,41 @@ __attribute__((target("pclmul,ssse3"))) static uint16_t crc16ClmulBody(uint16_t 
 
     // Byte 0 of a block becomes the top byte of the 128-bit number: bit i is the power x^i.
     const __m128i xmmReverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i xmmFold = _mm_set_epi64x(static_cast<long long>(powerModPolynomial(192)),
-                                           static_cast<long long>(powerModPolynomial(128)));
-    const __m128i xmmShrink = _mm_set_epi64x(0, static_cast<long long>(powerModPolynomial(64)));
+    const __m128i xmmFold = _mm_set_epi64x(static_cast<long long>(u64XPow192), static_cast<long long>(u64XPow128));
+    const __m128i xmmShrink = _mm_set_epi64x(0, static_cast<long long>(u64XPow64));
     __m128i xmmRemainder =
         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data)), xmmReverse);
     xmmRemainder = _mm_xor_si128(xmmRemainder, _mm_set_epi64x(static_cast<long long>(uint64_t{u16Crc} << 48), 0));
-    for (uint32_t u32Offset = 16; u32Offset < u32Length; u32Offset += 16) {
+    uint32_t u32Offset = 16;
+    if (u32Length >= 128) {
+        // Four remainders side by side, 64 bytes a step, so that the multiplications overlap:
+        // R_i * x^512 + B_i for each, then R_0 * x^384 + R_1 * x^256 + R_2 * x^128 + R_3.
+        const __m128i xmmFold4 = _mm_set_epi64x(static_cast<long long>(u64XPow576), static_cast<long long>(u64XPow512));
+        __m128i xmmPart[4] = {xmmRemainder};
+        for (uint32_t u32Part = 1; u32Part < 4; u32Part++)
+            xmmPart[u32Part] = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data + 16 * u32Part)), xmmReverse);
+        for (u32Offset = 64; u32Offset + 64 <= u32Length; u32Offset += 64) {
+            for (uint32_t u32Part = 0; u32Part < 4; u32Part++) {
+                const __m128i xmmBlock = _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data + u32Offset + 16 * u32Part)), xmmReverse);
+                xmmPart[u32Part] = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(xmmPart[u32Part], xmmFold4, 0x11),
+                                                               _mm_clmulepi64_si128(xmmPart[u32Part], xmmFold4, 0x00)),
+                                                 xmmBlock);
+            }
+        }
+        const __m128i xmmShift[3] = {
+            _mm_set_epi64x(static_cast<long long>(u64XPow448), static_cast<long long>(u64XPow384)),
+            _mm_set_epi64x(static_cast<long long>(u64XPow320), static_cast<long long>(u64XPow256)),
+            _mm_set_epi64x(static_cast<long long>(u64XPow192), static_cast<long long>(u64XPow128))};
+        xmmRemainder = xmmPart[3];
+        for (uint32_t u32Part = 0; u32Part < 3; u32Part++) {
+            xmmRemainder = _mm_xor_si128(xmmRemainder,
+                                         _mm_xor_si128(_mm_clmulepi64_si128(xmmPart[u32Part], xmmShift[u32Part], 0x11),
+                                                       _mm_clmulepi64_si128(xmmPart[u32Part], xmmShift[u32Part], 0x00)));
+        }
+    }
+    for (; u32Offset < u32Length; u32Offset += 16) {
         const __m128i xmmBlock =
             _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data + u32Offset)), xmmReverse);
         const __m128i xmmHigh = _mm_clmulepi64_si128(xmmRemainder, xmmFold, 0x11);  // R_hi * (x^192 mod P)

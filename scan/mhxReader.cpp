@@ -142,45 +142,43 @@ LineStatus readMhxLine(MhxReader& reader, S2Record& record) {
 // The common line is "S2", eight digits of count and address, 1 to 43 data pairs and a checksum
 // pair, all plain hex digits, then LF or CR LF. Such a line holds no LF or 0x1A before its end and
 // fits one read, so the line-reading rule returns exactly this line and parseRecordLine gives
-// exactly these fields.
+// exactly these fields. The parsers below read it where it lies, with at least 100 bytes there.
 
-// Takes the line the plain record at pcLine occupies: u32Text characters, then LF or CR LF.
-// Returns false when no line end follows them.
-static inline bool takePlainLine(MhxReader& reader, LineSpan& span, const char* pcLine, uint32_t u32Text) {
-    uint32_t u32Raw = 0;
+// The fields of one common record line.
+struct PlainFields {
+    uint32_t u32Address;
+    uint32_t u32DataCount;
+    uint32_t u32Text;  // characters before the line end
+    uint32_t u32Raw;   // bytes the line takes, its line end included
+};
+
+// The line end after u32Text characters: LF or CR LF. Returns false for any other.
+static inline bool plainLineEnd(const char* pcLine, PlainFields& fields) {
+    const uint32_t u32Text = fields.u32Text;
     if (pcLine[u32Text] == '\n') {
-        u32Raw = u32Text + 1;
-    } else if (pcLine[u32Text] == '\r' && pcLine[u32Text + 1] == '\n') {
-        u32Raw = u32Text + 2;
-    } else {
-        return false;
+        fields.u32Raw = u32Text + 1;
+        return true;
     }
-    span.pcText = pcLine;
-    span.u32Text = u32Text;
-    span.u8LineEnd = 1;
-    span.u64Offset = reader.u64BufferOffset + reader.u32Pos;
-    reader.u32Pos += u32Raw;
-    return true;
+    fields.u32Raw = u32Text + 2;
+    return pcLine[u32Text] == '\r' && pcLine[u32Text + 1] == '\n';
 }
 
-bool readPlainRecordPortable(MhxReader& reader, LineSpan& span, S2Record& record) {
-    if (reader.u8Stopped || reader.u32Fill - reader.u32Pos < u32MaxLineChars + 1) return false;
-    const char* pcLine = reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos);
+// Parses the common record line at pcLine, its data bytes into pu8Data (written up to 44 bytes
+// on success, and perhaps on failure). Returns false for any other line.
+static inline bool parsePlainPortable(const char* pcLine, uint8_t* pu8Data, PlainFields& fields) {
     uint8_t u8CountAndAddress[4];
     if (pcLine[0] != 'S' || pcLine[1] != '2' || !decodeEightDigits(pcLine + u32CountPosition, u8CountAndAddress))
         return false;
-    const uint32_t u32DataCount = u8CountAndAddress[0] - 4u;
-    if (u8CountAndAddress[0] <= 4 || u32DataCount > u32MaxRecordDataBytes) return false;
-    const uint32_t u32Text = u32DataPosition + 2 * u32DataCount + 2;
-    if (pcLine[u32Text] != '\n' && (pcLine[u32Text] != '\r' || pcLine[u32Text + 1] != '\n')) return false;
-    if (hexDigitValue(pcLine[u32Text - 2]) == 0xFF || hexDigitValue(pcLine[u32Text - 1]) == 0xFF) return false;
-    if (decodeHexPairs(pcLine + u32DataPosition, record.u8S2Data, u32DataCount) != u32DataCount) return false;
-
-    record.u32S2Address = (static_cast<uint32_t>(u8CountAndAddress[1]) << 16) |
-                          (static_cast<uint32_t>(u8CountAndAddress[2]) << 8) | u8CountAndAddress[3];
-    record.u8S2DataCount = static_cast<uint8_t>(u32DataCount);
-    record.u8Truncated = 0;
-    return takePlainLine(reader, span, pcLine, u32Text);
+    fields.u32DataCount = u8CountAndAddress[0] - 4u;
+    if (u8CountAndAddress[0] <= 4 || fields.u32DataCount > u32MaxRecordDataBytes) return false;
+    fields.u32Text = u32DataPosition + 2 * fields.u32DataCount + 2;
+    if (!plainLineEnd(pcLine, fields)) return false;
+    if (hexDigitValue(pcLine[fields.u32Text - 2]) == 0xFF || hexDigitValue(pcLine[fields.u32Text - 1]) == 0xFF)
+        return false;
+    if (decodeHexPairs(pcLine + u32DataPosition, pu8Data, fields.u32DataCount) != fields.u32DataCount) return false;
+    fields.u32Address = (static_cast<uint32_t>(u8CountAndAddress[1]) << 16) |
+                        (static_cast<uint32_t>(u8CountAndAddress[2]) << 8) | u8CountAndAddress[3];
+    return true;
 }
 
 // A mask of the u32Count lowest bits, 0 to 64 of them.
@@ -190,31 +188,172 @@ static inline uint64_t lowBits(uint32_t u32Count) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same in one pass: the pairs from the count on (count, three address bytes, at most 43 data
-// bytes and the checksum: 48 pairs, 96 characters, all inside the 100 bytes known to be in the
-// buffer) are decoded and checked 32 characters at a time, before the count is even known.
-__attribute__((target("avx2"))) static bool readPlainRecordAvx2Body(MhxReader& reader, LineSpan& span,
-                                                                    S2Record& record) {
-    if (reader.u8Stopped || reader.u32Fill - reader.u32Pos < u32MaxLineChars + 1) return false;
-    const char* pcLine = reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos);
+// bytes and the checksum: 48 pairs, 96 characters, all inside the 100 bytes known to be there)
+// are decoded and checked 32 characters at a time, before the count is even known.
+__attribute__((target("avx2"))) static inline bool parsePlainAvx2(const char* pcLine, uint8_t* pu8Data,
+                                                                  PlainFields& fields) {
     if (pcLine[0] != 'S' || pcLine[1] != '2') return false;
     uint8_t u8Pairs[48];
     const uint64_t u64DigitsLow = decodeThirtyTwoAvx2(pcLine + u32CountPosition, u8Pairs) |
                                   uint64_t{decodeThirtyTwoAvx2(pcLine + u32CountPosition + 32, u8Pairs + 16)} << 32;
     const uint32_t u32DigitsHigh = decodeThirtyTwoAvx2(pcLine + u32CountPosition + 64, u8Pairs + 32);
-    const uint32_t u32DataCount = u8Pairs[0] - 4u;
-    if (u8Pairs[0] <= 4 || u32DataCount > u32MaxRecordDataBytes) return false;
+    fields.u32DataCount = u8Pairs[0] - 4u;
+    if (u8Pairs[0] <= 4 || fields.u32DataCount > u32MaxRecordDataBytes) return false;
     // Every character from the count through the checksum pair must be a digit.
-    const uint32_t u32Digits = 2 * (u32DataCount + 5);
+    const uint32_t u32Digits = 2 * (fields.u32DataCount + 5);
     if ((~u64DigitsLow & lowBits(u32Digits)) != 0) return false;
     if (u32Digits > 64 && (~uint64_t{u32DigitsHigh} & lowBits(u32Digits - 64)) != 0) return false;
-    const uint32_t u32Text = u32DataPosition + 2 * u32DataCount + 2;
-    if (!takePlainLine(reader, span, pcLine, u32Text)) return false;
-
-    record.u32S2Address = (static_cast<uint32_t>(u8Pairs[1]) << 16) | (static_cast<uint32_t>(u8Pairs[2]) << 8) | u8Pairs[3];
-    record.u8S2DataCount = static_cast<uint8_t>(u32DataCount);
-    record.u8Truncated = 0;
-    memcpy(record.u8S2Data, u8Pairs + 4, sizeof(u8Pairs) - 4);
+    fields.u32Text = u32DataPosition + 2 * fields.u32DataCount + 2;
+    if (!plainLineEnd(pcLine, fields)) return false;
+    fields.u32Address = (static_cast<uint32_t>(u8Pairs[1]) << 16) | (static_cast<uint32_t>(u8Pairs[2]) << 8) | u8Pairs[3];
+    memcpy(pu8Data, u8Pairs + 4, sizeof(u8Pairs) - 4);
     return true;
+}
+#endif
+
+// At least 100 bytes lie at the reader's position and no 0x1A was met: a common record line may
+// be parsed there.
+static inline bool plainLineFits(const MhxReader& reader) {
+    return !reader.u8Stopped && reader.u32Fill - reader.u32Pos >= u32MaxLineChars + 1;
+}
+
+// Takes the parsed line: the span, the record's fields, and the reader past its line end.
+static inline void takePlainRecord(MhxReader& reader, LineSpan& span, S2Record& record, const PlainFields& fields) {
+    span.pcText = reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos);
+    span.u32Text = fields.u32Text;
+    span.u8LineEnd = 1;
+    span.u64Offset = reader.u64BufferOffset + reader.u32Pos;
+    record.u32S2Address = fields.u32Address;
+    record.u8S2DataCount = static_cast<uint8_t>(fields.u32DataCount);
+    record.u8Truncated = 0;
+    reader.u32Pos += fields.u32Raw;
+}
+
+bool readPlainRecordPortable(MhxReader& reader, LineSpan& span, S2Record& record) {
+    PlainFields fields;
+    if (!plainLineFits(reader) ||
+        !parsePlainPortable(reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos), record.u8S2Data, fields))
+        return false;
+    takePlainRecord(reader, span, record, fields);
+    return true;
+}
+
+// Notes the parsed line as the batch's next record and moves the reader past it.
+static inline void takeBatchRecord(MhxReader& reader, RecordBatch& batch, uint32_t& u32DataFill,
+                                   const PlainFields& fields) {
+    const uint32_t u32Record = batch.u32Count++;
+    batch.u32Address[u32Record] = fields.u32Address;
+    batch.u8DataCount[u32Record] = static_cast<uint8_t>(fields.u32DataCount);
+    batch.u32DataAt[u32Record] = u32DataFill;
+    batch.u64Offset[u32Record] = reader.u64BufferOffset + reader.u32Pos;
+    reader.u32Pos += fields.u32Raw;
+    batch.u32NextPos[u32Record] = reader.u32Pos;
+    u32DataFill += fields.u32DataCount;
+}
+
+uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch) {
+    batch.u32Count = 0;
+    uint32_t u32DataFill = 0;
+    PlainFields fields;
+    while (batch.u32Count < u32BatchRecords && plainLineFits(reader) &&
+           parsePlainPortable(reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos), batch.u8Data + u32DataFill,
+                              fields))
+        takeBatchRecord(reader, batch, u32DataFill, fields);
+    return batch.u32Count;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) static bool readPlainRecordAvx2Body(MhxReader& reader, LineSpan& span,
+                                                                    S2Record& record) {
+    PlainFields fields;
+    if (!plainLineFits(reader) ||
+        !parsePlainAvx2(reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos), record.u8S2Data, fields))
+        return false;
+    takePlainRecord(reader, span, record, fields);
+    return true;
+}
+
+// The batch in one loop, with the vector constants made once: each line's 96 characters from the
+// count on are decoded and checked as three vectors, and the data bytes are shifted into place in
+// registers (a copy through memory would wait on the stores just made).
+__attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader& reader, RecordBatch& batch) {
+    __m256i ymmZero = _mm256_set1_epi8('0' - 1);
+    __m256i ymmNine = _mm256_set1_epi8('9' + 1);
+    __m256i ymmCase = _mm256_set1_epi8(0x20);
+    __m256i ymmA = _mm256_set1_epi8('a' - 1);
+    __m256i ymmF = _mm256_set1_epi8('f' + 1);
+    __m256i ymmLowNibble = _mm256_set1_epi8(0x0F);
+    __m256i ymmNine9 = _mm256_set1_epi8(9);
+    __m256i ymmWeights = _mm256_set1_epi16(0x0110);
+    // Opaque to the optimizer, so that it keeps them in registers instead of making each again from
+    // an immediate on every line.
+    __asm__("" : "+x"(ymmZero), "+x"(ymmNine), "+x"(ymmCase), "+x"(ymmA));
+    __asm__("" : "+x"(ymmF), "+x"(ymmLowNibble), "+x"(ymmNine9), "+x"(ymmWeights));
+    // The loop keeps its state in registers. Lines of one file mostly have one length: taking the
+    // next line's start from the last length, while this line's length is still being decoded, lets
+    // the processor start on the next line at once; a line of another length takes the other branch.
+    uint32_t u32Records = 0;
+    uint32_t u32DataFill = 0;
+    uint32_t u32Pos = reader.u32Pos;
+    uint32_t u32Stride = 0;
+    const uint32_t u32Fill = reader.u32Fill;
+    if (reader.u8Stopped) u32Records = u32BatchRecords;
+    while (u32Records < u32BatchRecords && u32Fill - u32Pos >= u32MaxLineChars + 1) {
+        const char* pcLine = reinterpret_cast<const char*>(reader.u8Buffer + u32Pos);
+        if (pcLine[0] != 'S' || pcLine[1] != '2') break;
+        __m128i xmmPairs[3];
+        uint32_t u32Digits[3];
+        for (uint32_t u32Part = 0; u32Part < 3; u32Part++) {
+            const __m256i ymmText =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pcLine + u32CountPosition + 32 * u32Part));
+            const __m256i ymmDigit =
+                _mm256_and_si256(_mm256_cmpgt_epi8(ymmText, ymmZero), _mm256_cmpgt_epi8(ymmNine, ymmText));
+            const __m256i ymmLower = _mm256_or_si256(ymmText, ymmCase);
+            const __m256i ymmLetter =
+                _mm256_and_si256(_mm256_cmpgt_epi8(ymmLower, ymmA), _mm256_cmpgt_epi8(ymmF, ymmLower));
+            const __m256i ymmNibbles =
+                _mm256_add_epi8(_mm256_and_si256(ymmText, ymmLowNibble), _mm256_and_si256(ymmLetter, ymmNine9));
+            const __m256i ymmBytes = _mm256_maddubs_epi16(ymmNibbles, ymmWeights);
+            xmmPairs[u32Part] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(ymmBytes, ymmBytes), 0x08));
+            u32Digits[u32Part] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(ymmDigit, ymmLetter)));
+        }
+        const uint32_t u32Count = static_cast<uint32_t>(_mm_cvtsi128_si32(xmmPairs[0])) & 0xFFu;
+        const uint32_t u32DataCount = u32Count - 4u;
+        if (u32Count <= 4 || u32DataCount > u32MaxRecordDataBytes) break;
+        // Every character from the count through the checksum pair must be a digit.
+        const uint32_t u32DigitChars = 2 * (u32DataCount + 5);
+        const uint64_t u64DigitsLow = u32Digits[0] | uint64_t{u32Digits[1]} << 32;
+        if ((~u64DigitsLow & lowBits(u32DigitChars)) != 0) break;
+        if (u32DigitChars > 64 && (~uint64_t{u32Digits[2]} & lowBits(u32DigitChars - 64)) != 0) break;
+        PlainFields fields;
+        fields.u32DataCount = u32DataCount;
+        fields.u32Text = u32DataPosition + 2 * u32DataCount + 2;
+        if (!plainLineEnd(pcLine, fields)) break;
+        const uint32_t u32Head = static_cast<uint32_t>(_mm_cvtsi128_si32(xmmPairs[0]));
+        fields.u32Address = ((u32Head >> 8) & 0xFF) << 16 | ((u32Head >> 16) & 0xFF) << 8 | u32Head >> 24;
+        // Data byte 0 is pair 4: shift the pairs down by four bytes across the three vectors.
+        uint8_t* pu8Data = batch.u8Data + u32DataFill;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data), _mm_alignr_epi8(xmmPairs[1], xmmPairs[0], 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data + 16), _mm_alignr_epi8(xmmPairs[2], xmmPairs[1], 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data + 32), _mm_srli_si128(xmmPairs[2], 4));
+        batch.u32Address[u32Records] = fields.u32Address;
+        batch.u8DataCount[u32Records] = static_cast<uint8_t>(u32DataCount);
+        batch.u32DataAt[u32Records] = u32DataFill;
+        batch.u64Offset[u32Records] = reader.u64BufferOffset + u32Pos;
+        if (__builtin_expect(fields.u32Raw == u32Stride, 1)) {
+            u32Pos += u32Stride;
+        } else {
+            u32Pos += fields.u32Raw;
+            u32Stride = fields.u32Raw;
+        }
+        batch.u32NextPos[u32Records] = u32Pos;
+        u32DataFill += u32DataCount;
+        u32Records++;
+    }
+    if (reader.u8Stopped) u32Records = 0;
+    batch.u32Count = u32Records;
+    reader.u32Pos = u32Pos;
+    return batch.u32Count;
 }
 #endif
 
@@ -226,9 +365,25 @@ PlainRecordFunction readPlainRecordAvx2() {
     return nullptr;
 }
 
+PlainBatchFunction readPlainBatchAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();  // this may run before the runtime's own start-up code
+    if (__builtin_cpu_supports("avx2")) return readPlainBatchAvx2Body;
+#endif
+    return nullptr;
+}
+
 // Chosen once, at start-up, from what the processor offers.
 static const PlainRecordFunction pfnReadPlainRecord =
     readPlainRecordAvx2() != nullptr ? readPlainRecordAvx2() : readPlainRecordPortable;
+static const PlainBatchFunction pfnReadPlainBatch =
+    readPlainBatchAvx2() != nullptr ? readPlainBatchAvx2() : readPlainBatchPortable;
+
+uint32_t readPlainBatch(MhxReader& reader, RecordBatch& batch) { return pfnReadPlainBatch(reader, batch); }
+
+void rewindToBatchRecordEnd(MhxReader& reader, const RecordBatch& batch, uint32_t u32Record) {
+    reader.u32Pos = batch.u32NextPos[u32Record];
+}
 
 LineStatus readRecordSpan(MhxReader& reader, LineSpan& span, S2Record& record) {
     return readRecordSpanWith(reader, span, record, pfnReadPlainRecord);

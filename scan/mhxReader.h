@@ -60,6 +60,33 @@ LineStatus readRecordSpan(MhxReader& reader, LineSpan& span, S2Record& record);
 bool readPlainRecordPortable(MhxReader& reader, LineSpan& span, S2Record& record);
 using PlainRecordFunction = bool (*)(MhxReader&, LineSpan&, S2Record&);
 PlainRecordFunction readPlainRecordAvx2();
+// Up to this many common record lines are read at once.
+constexpr uint32_t u32BatchRecords = 64;
+
+// Common record lines read in one go: their fields, and their data bytes one after the other.
+struct RecordBatch {
+    uint32_t u32Count;
+    uint32_t u32Address[u32BatchRecords];
+    uint8_t u8DataCount[u32BatchRecords];
+    uint32_t u32DataAt[u32BatchRecords];   // where the record's data bytes start in u8Data
+    uint64_t u64Offset[u32BatchRecords];   // file offset of the record's line
+    uint32_t u32NextPos[u32BatchRecords];  // the reader's position after the record's line
+    uint8_t u8Data[u32BatchRecords * u32MaxRecordDataBytes + 64];  // slack for whole-vector stores
+};
+
+// Reads the common record lines that follow, as long as each has the 100 bytes the short way
+// needs in the buffer, up to u32BatchRecords of them: each exactly as readRecordSpan would read it.
+// Returns their number (0 when the next line is no common record line); the reader is past them.
+// Portable and AVX2 versions (null when this processor or build has none) are there for tests.
+uint32_t readPlainBatch(MhxReader& reader, RecordBatch& batch);
+uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch);
+using PlainBatchFunction = uint32_t (*)(MhxReader&, RecordBatch&);
+PlainBatchFunction readPlainBatchAvx2();
+
+// Puts the reader back right after the line of record u32Record of the last batch, so that the
+// lines after it are read again.
+void rewindToBatchRecordEnd(MhxReader& reader, const RecordBatch& batch, uint32_t u32Record);
+
 // readRecordSpan with the given short way, so that tests can hold each against the line rule.
 LineStatus readRecordSpanWith(MhxReader& reader, LineSpan& span, S2Record& record, PlainRecordFunction pfnPlain);
 
