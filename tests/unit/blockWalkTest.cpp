@@ -104,3 +104,102 @@ TEST(ScanBlocks, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+// The walk by its definition: every line through the line rule and parseRecordLine, one step each.
+ScanState referenceWalk(FILE* pfFile, const WalkInput& input) {
+    static MhxReader reader;
+    static S2Record record;
+    ScanState state;
+    initScanState(state);
+    startWalk(state);
+    EXPECT_EQ(openReaderAt(reader, pfFile, 0), 0);
+    for (;;) {
+        if (readMhxLine(reader, record) != LineStatus::Line) {
+            state.u8WalkAtEnd = 1;
+            break;
+        }
+        parseRecordLine(record);
+        const WalkStep step = walkRecord(record, state, input);
+        EXPECT_NE(step, WalkStep::Failed);
+        if (step == WalkStep::Done) break;
+    }
+    state.u64WalkEndOffset = readerOffset(reader);
+    return state;
+}
+
+// An image of many records, mostly ascending and mostly common record lines, with now and then a
+// jump back, a record at load address 0, a line that is no record, and either line end.
+std::string randomImage(std::mt19937& random, uint32_t& first, uint32_t& last) {
+    std::string image = "S00600004844521B\r\n";
+    uint32_t address = 0x100 + random() % 0x10000;
+    first = address;
+    const uint32_t records = 50 + random() % 400;
+    for (uint32_t n = 0; n < records; n++) {
+        const uint32_t kind = random() % 40;
+        const uint32_t count = kind < 30 ? 32 : 1 + random() % 43;
+        uint32_t at = address;
+        if (kind == 31) at = address > 200 ? address - random() % 200 : address;  // back
+        if (kind == 32) at = 0;                                                    // no data record
+        if (kind == 33) {
+            image += n % 2 ? "S1130000000102030405060708090A0B0C0D0E0FE4\r\n" : "\r\n";
+            continue;
+        }
+        std::string data;
+        for (uint32_t i = 0; i < count; i++) data += "0123456789ABCDEF"[random() % 16], data += "0123456789abcdef"[random() % 16];
+        char head[16];
+        snprintf(head, sizeof(head), "S2%02X%06X", count + 4, at & 0xFFFFFF);
+        image += head + data + "5A" + (random() % 4 ? "\r\n" : "\n");
+        if (kind != 31 && kind != 32) address += count + (random() % 10 == 0 ? random() % 64 : 0);
+    }
+    last = address;
+    return image + "S804000000FB\r\n";
+}
+
+// The walk through batches of common record lines gives exactly what the walk by its definition
+// gives: the value, the block reached, the line counter, the check line and every offset the
+// patcher uses.
+TEST(ScanBlocks, BatchedWalkEqualsTheDefinition) {
+    std::mt19937 random(777);
+    for (int round = 0; round < 300; round++) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        const std::string image = randomImage(random, first, last);
+        uint32_t list[u32MaxAddresses] = {};
+        const uint32_t blocks = 1 + random() % 4;
+        uint32_t at = first + random() % 64;
+        uint8_t count = 0;
+        for (uint32_t b = 0; b < blocks && at < last + 100; b++) {
+            list[count++] = at;
+            at += 1 + random() % ((last - first) / blocks + 1);
+            list[count++] = at;
+            at += 1 + random() % 100;
+        }
+        const uint32_t check = random() % 3 ? first + random() % (last - first + 2) : random();
+        const WalkInput input{list, count, random() % 2 ? CheckAlgorithm::Crc16 : CheckAlgorithm::Checksum, check};
+        FILE* pfFile = tmpfile();
+        fwrite(image.data(), 1, image.size(), pfFile);
+        rewind(pfFile);
+        ScanState got;
+        initScanState(got);
+        ASSERT_EQ(scanBlocks(pfFile, input, got), 0);
+        rewind(pfFile);
+        const ScanState want = referenceWalk(pfFile, input);
+        fclose(pfFile);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(got.u16CheckValue, want.u16CheckValue);
+        ASSERT_EQ(got.u8BlockIndex, want.u8BlockIndex);
+        ASSERT_EQ(got.u8InBlock, want.u8InBlock);
+        ASSERT_EQ(got.s32LineCounter, want.s32LineCounter);
+        ASSERT_EQ(got.s32CheckLine, want.s32CheckLine);
+        if (want.s32CheckLine > 0) {
+            ASSERT_EQ(got.u64CheckLineOffset, want.u64CheckLineOffset);
+        }
+        ASSERT_EQ(got.s64HolderOffset, want.s64HolderOffset);
+        ASSERT_EQ(got.u64WalkEndOffset, want.u64WalkEndOffset);
+        ASSERT_EQ(got.u8WalkAtEnd, want.u8WalkAtEnd);
+    }
+}
+
+}  // namespace

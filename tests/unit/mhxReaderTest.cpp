@@ -152,13 +152,67 @@ void expectSameLines(FILE* pfFile, PlainRecordFunction pfnPlain) {
     EXPECT_EQ(line, expected.size());
 }
 
+// The same, reading common record lines in batches (batchFunction) wherever a batch can start.
+void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, size_t* pBatched = nullptr) {
+    static MhxReader slow;
+    static MhxReader fast;
+    static S2Record want;
+    static S2Record got;
+    static RecordBatch batch;
+    rewind(pfFile);
+    ASSERT_EQ(openReaderAt(slow, pfFile, 0), 0);
+    std::vector<S2Record> expected;
+    while (readMhxLine(slow, want) == LineStatus::Line) {
+        parseRecordLine(want);
+        expected.push_back(want);
+    }
+    rewind(pfFile);
+    ASSERT_EQ(openReaderAt(fast, pfFile, 0), 0);
+    size_t line = 0;
+    size_t batched = 0;
+    for (;;) {
+        const uint32_t count = batchFunction(fast, batch);
+        for (uint32_t i = 0; i < count; i++) {
+            ASSERT_LT(line, expected.size());
+            const S2Record& e = expected[line++];
+            ASSERT_EQ(batch.u64Offset[i], e.u64LineOffset) << "line " << line;
+            ASSERT_TRUE(isDataRecord(e) || e.u32S2Address == 0) << "line " << line << ": " << e.u8MhxLine;
+            ASSERT_EQ(batch.u32Address[i], e.u32S2Address) << "line " << line << ": " << e.u8MhxLine;
+            ASSERT_EQ(batch.u8DataCount[i], e.u8S2DataCount) << "line " << line << ": " << e.u8MhxLine;
+            ASSERT_EQ(e.u8Truncated, 0) << "line " << line << ": " << e.u8MhxLine;
+            ASSERT_EQ(memcmp(batch.u8Data + batch.u32DataAt[i], e.u8S2Data, e.u8S2DataCount), 0) << "line " << line;
+            ASSERT_EQ(batch.u32NextPos[i] + fast.u64BufferOffset,
+                      line < expected.size() ? expected[line].u64LineOffset : readerOffset(fast))
+                << "line " << line;
+        }
+        batched += count;
+        if (count != 0) continue;
+        LineSpan span;
+        if (readRecordSpanWith(fast, span, got, readPlainRecordPortable) != LineStatus::Line) break;
+        ASSERT_LT(line, expected.size());
+        const S2Record& e = expected[line++];
+        ASSERT_EQ(span.u64Offset, e.u64LineOffset) << "line " << line;
+        ASSERT_EQ(got.u32S2Address, e.u32S2Address) << "line " << line;
+        ASSERT_EQ(got.u8S2DataCount, e.u8S2DataCount) << "line " << line;
+    }
+    EXPECT_EQ(line, expected.size());
+    if (pBatched != nullptr) *pBatched = batched;
+}
+
+std::vector<PlainBatchFunction> plainBatchReaders() {
+    std::vector<PlainBatchFunction> readers{readPlainBatchPortable};
+    if (readPlainBatchAvx2() != nullptr) readers.push_back(readPlainBatchAvx2());
+    return readers;
+}
+
 std::vector<PlainRecordFunction> plainRecordReaders() {
     std::vector<PlainRecordFunction> readers{readPlainRecordPortable};
     if (readPlainRecordAvx2() != nullptr) readers.push_back(readPlainRecordAvx2());
     return readers;
 }
 
-// Each short way through common record lines (portable, and AVX2 where the processor has it) must
+// Each short way through common record lines (portable, and AVX2 where the processor has it), one
+// line at a time and in batches, must
 // see exactly the lines and fields that the line rule and parseRecordLine give, whatever the file
 // holds. The files are large enough that almost every line has the 100 bytes after it that the
 // short way needs.
@@ -177,6 +231,13 @@ TEST(ReadRecordSpan, EachShortWayEqualsReadAndParse) {
         for (PlainRecordFunction pfnPlain : plainRecordReaders()) {
             SCOPED_TRACE(pfnPlain == readPlainRecordPortable ? "portable" : "avx2");
             expectSameLines(pfFile, pfnPlain);
+            if (HasFatalFailure()) break;
+        }
+        for (PlainBatchFunction pfnBatch : plainBatchReaders()) {
+            SCOPED_TRACE(pfnBatch == readPlainBatchPortable ? "portable batch" : "avx2 batch");
+            size_t batched = 0;
+            expectSameLinesInBatches(pfFile, pfnBatch, &batched);
+            EXPECT_GT(batched, 0u) << "the batches were never tried";
             if (HasFatalFailure()) break;
         }
         fclose(pfFile);
@@ -214,6 +275,7 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
         const std::string bytes = shape + filler;
         fwrite(bytes.data(), 1, bytes.size(), pfFile);
         for (PlainRecordFunction pfnPlain : plainRecordReaders()) expectSameLines(pfFile, pfnPlain);
+        for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch);
         fclose(pfFile);
     }
     // The last line of a file, without a line end, is never a record.
