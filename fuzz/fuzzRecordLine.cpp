@@ -11,6 +11,8 @@ static MhxReader slowReader;
 static MhxReader fastReader;
 static S2Record slowRecord;
 static S2Record fastRecord;
+static MhxReader batchReader;
+static RecordBatch batch;
 
 static void checkLine(const uint8_t* pu8Data, size_t szSize) {
     S2Record record;
@@ -53,6 +55,37 @@ static void checkReaders(const uint8_t* pu8Data, size_t szSize) {
     fclose(pfFast);
 }
 
+// The batches of common record lines against the line rule.
+static void checkBatches(const uint8_t* pu8Data, size_t szSize) {
+    FILE* pfSlow = fmemopen(const_cast<uint8_t*>(pu8Data), szSize, "rb");
+    FILE* pfBatch = fmemopen(const_cast<uint8_t*>(pu8Data), szSize, "rb");
+    if (pfSlow == nullptr || pfBatch == nullptr) __builtin_trap();
+    openReaderAt(slowReader, pfSlow, 0);
+    openReaderAt(batchReader, pfBatch, 0);
+    for (;;) {
+        const uint32_t u32Count = readPlainBatch(batchReader, batch);
+        for (uint32_t u32Record = 0; u32Record < u32Count; u32Record++) {
+            if (readMhxLine(slowReader, slowRecord) != LineStatus::Line) __builtin_trap();
+            parseRecordLine(slowRecord);
+            if (batch.u64Offset[u32Record] != slowRecord.u64LineOffset ||
+                batch.u32Address[u32Record] != slowRecord.u32S2Address ||
+                batch.u8DataCount[u32Record] != slowRecord.u8S2DataCount || slowRecord.u8Truncated ||
+                memcmp(batch.u8Data + batch.u32DataAt[u32Record], slowRecord.u8S2Data, slowRecord.u8S2DataCount) != 0 ||
+                batch.u32NextPos[u32Record] + batchReader.u64BufferOffset != readerOffset(slowReader))
+                __builtin_trap();
+        }
+        if (u32Count != 0) continue;
+        LineSpan span;
+        const LineStatus fast = readRecordSpan(batchReader, span, fastRecord);
+        const LineStatus slow = readMhxLine(slowReader, slowRecord);
+        if (slow != fast) __builtin_trap();
+        if (slow != LineStatus::Line) break;
+        if (span.u64Offset != slowRecord.u64LineOffset) __builtin_trap();
+    }
+    fclose(pfSlow);
+    fclose(pfBatch);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
     char u8Text[64];
     const size_t szText = szSize < sizeof(u8Text) - 1 ? szSize : sizeof(u8Text) - 1;
@@ -64,5 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
 
     checkLine(pu8Data, szSize);
     if (szSize > 0) checkReaders(pu8Data, szSize);
+    if (szSize > 0) checkBatches(pu8Data, szSize);
     return 0;
 }
