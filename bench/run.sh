@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Benchmark: mhxsum computing and patching, srec_cat doing the same CRC job, and cksum (just reading
-# the bytes and running a CRC over them: the floor), side by side on the same generated images.
-# Prints medians, the ratios mhxsum/cksum and srec_cat/mhxsum, and each tool's peak resident memory.
+# Benchmark: mhxsum computing and patching, mhxinfo reporting, srec_cat computing the CRC over the
+# same block, and cksum (just reading the bytes and running a CRC over them: the floor), side by
+# side in one run on generated images of 64 KiB, 1 MiB and 16 MiB of data. Prints one table: the
+# median time, the ratio to cksum, how many times srec_cat's time it is, MB/s of text, the peak
+# resident memory and the instructions per record line (callgrind), and mhxinfo's memory on an
+# image whose records run backwards (every byte held but not counted).
 # Usage: bench/run.sh [RUNS]   (default 10 runs per command and size)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10}
 
 missing=()
-for package in hyperfine srecord time python3 cmake g++; do
+for package in hyperfine srecord time python3 cmake g++ valgrind; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
@@ -19,44 +22,65 @@ fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF >/dev/null
 cmake --build build-bench -j2 >/dev/null
-tool=$PWD/build-bench/mhxsum
+sum=$PWD/build-bench/mhxsum
+info=$PWD/build-bench/mhxinfo
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name, data bytes (hex)
-sizes=("64KiB 10000" "1MiB 100000" "16MiB 1000000")
-results=()
-for entry in "${sizes[@]}"; do
+peak() { (/usr/bin/time -v "$@" >/dev/null 2>/dev/null) 2>&1 | awk -F': ' '/Maximum resident/ {print $2}'; }
+# Instructions per record line, by callgrind (exact and repeatable, unlike times on a shared machine).
+per_line() {
+  local lines=$1
+  shift
+  local total
+  total=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/refs:/ {gsub(",", "", $4); print $4}')
+  python3 -c "print(round($total / $lines))"
+}
+
+rows=()
+for entry in "64KiB 10000" "1MiB 100000" "16MiB 1000000"; do
   read -r name bytes <<<"$entry"
   image=$work/$name.mhx
   build-bench/mhxgen "$image" 0 "$bytes" 20 2>/dev/null
   last=$(printf '%X' $((0x$bytes - 1)))
   check=$(printf '%X' $((0x$bytes - 2)))
   cp "$image" "$work/$name-patch.mhx"
+  lines=$(wc -l <"$image")
+  compute=("$sum" -ran "0,$last" -mhx "$image")
+  patch=("$sum" -ran "0,$last" -mhx "$work/$name-patch.mhx" -p "$check")
+  report=("$info" -ran "0,$last" -mhx "$image")
+  srec=(srec_cat "$image" -crop 0 "0x$check" -crc16-b-e 0x1000000 -broken -crop 0x1000000 0x1000002 -o - -hex-dump)
   hyperfine -N --style none --runs "$runs" --warmup 2 --export-json "$work/$name.json" \
-    -n mhxsum "$tool -ran 0,$last -mhx $image" \
-    -n mhxsum-patch "$tool -ran 0,$last -mhx $work/$name-patch.mhx -p $check" \
-    -n srec_cat "srec_cat $image -crop 0 0x$check -crc16-b-e 0x1000000 -broken -crop 0x1000000 0x1000002 -o - -hex-dump" \
-    -n cksum "cksum $image" >/dev/null 2>&1 || { echo "hyperfine failed on $name" >&2; exit 1; }
-  rss=""
-  for cmd in "$tool -ran 0,$last -mhx $image" "$tool -ran 0,$last -mhx $work/$name-patch.mhx -p $check" \
-             "srec_cat $image -crop 0 0x$check -crc16-b-e 0x1000000 -broken -crop 0x1000000 0x1000002 -o - -hex-dump" \
-             "cksum $image"; do
-    kb=$( (/usr/bin/time -v $cmd >/dev/null) 2>&1 | awk -F': ' '/Maximum resident/ {print $2}')
-    rss="$rss $kb"
-  done
-  results+=("$name $(stat -c %s "$image") $work/$name.json$rss")
+    -n mhxsum "${compute[*]}" -n "mhxsum -p" "${patch[*]}" -n mhxinfo "${report[*]}" -n srec_cat "${srec[*]}" \
+    -n cksum "cksum $image" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
+  rss="$(peak "${compute[@]}") $(peak "${patch[@]}") $(peak "${report[@]}") $(peak "${srec[@]}") $(peak cksum "$image")"
+  ipl="$(per_line "$lines" "${compute[@]}") $(per_line "$lines" "${patch[@]}") $(per_line "$lines" "${report[@]}")"
+  rows+=("$name $(stat -c %s "$image") $work/$name.json $rss $ipl")
+  if [ "$name" = 16MiB ]; then
+    tac "$image" >"$work/backwards.mhx"
+    backwards=$(peak "$info" -ran "0,$last" -mhx "$work/backwards.mhx")
+  fi
 done
 
-python3 - "${results[@]}" <<'PY'
+python3 - "$backwards" "${rows[@]}" <<'PY'
 import json, statistics, sys
-rows = [r.split() for r in sys.argv[1:]]
-print("| image | text bytes | mhxsum/cksum | srec_cat/mhxsum | patch/compute | mhxsum ms | patch ms | srec_cat ms | cksum ms | peak RSS KiB mhxsum / patch / srec_cat / cksum |")
-print("|---|---|---|---|---|---|---|---|---|---|")
-for name, size, path, *rss in rows:
+backwards, rows = sys.argv[1], [r.split() for r in sys.argv[2:]]
+print("| image | tool | median ms | ÷ cksum | srec_cat ÷ tool | MB/s of text | peak RSS KiB | instructions per line |")
+print("|---|---|---|---|---|---|---|---|")
+notes = []
+for name, size, path, *rest in rows:
+    rss, ipl = rest[:5], rest[5:] + ["", "", ""]
     med = {r["command"]: statistics.median(r["times"]) * 1000 for r in json.load(open(path))["results"]}
-    print("| %s | %s | %.2f | %.1f | %.2f | %.1f | %.1f | %.1f | %.1f | %s |" % (
-        name, size, med["mhxsum"] / med["cksum"], med["srec_cat"] / med["mhxsum"],
-        med["mhxsum-patch"] / med["mhxsum"], med["mhxsum"], med["mhxsum-patch"], med["srec_cat"], med["cksum"],
-        " / ".join(rss)))
+    tools = ["mhxsum", "mhxsum -p", "mhxinfo", "srec_cat", "cksum"]
+    for i, tool in enumerate(tools):
+        print("| %s (%.1f MB) | %s | %.1f | %.2f | %.1f | %.0f | %s | %s |" % (
+            name, int(size) / 1e6, tool, med[tool], med[tool] / med["cksum"], med["srec_cat"] / med[tool],
+            int(size) / 1e3 / med[tool], rss[i], ipl[i] if i < 3 else ""))
+    notes.append("%s: patch ÷ compute %.2f, mhxinfo ÷ mhxsum %.2f" % (
+        name, med["mhxsum -p"] / med["mhxsum"], med["mhxinfo"] / med["mhxsum"]))
+print()
+for note in notes:
+    print(note)
+print("mhxinfo on the 16 MiB image with its lines backwards (every block byte held, not counted): peak RSS %s KiB"
+      % backwards)
 PY

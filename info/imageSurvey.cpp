@@ -57,9 +57,10 @@ static void markRecord(uint32_t u32First, uint32_t u32Last, Cover cover, const W
 // A data record of the walk: its bytes in the block it was fed to are counted; those in blocks
 // already complete were read too late; those in later blocks belong to the record that completed
 // the block before them.
-static void markDataRecord(ImageSurvey& survey, const S2Record& record, const WalkView& view, const WalkInput& input) {
-    const uint32_t u32First = record.u32S2Address;
-    const uint32_t u32Last = u32First + record.u8S2DataCount - 1u;
+static void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, const WalkView& view,
+                           const WalkInput& input) {
+    const uint32_t u32First = u32Address;
+    const uint32_t u32Last = u32First + u32Count - 1u;
     if (u32Last < u32First || u32Last > 0xFFFFFF) return;  // past the 24-bit space: in no block
     for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2) {
         const uint32_t u32BlockFirst = input.pu32AddressList[u32Index];
@@ -84,14 +85,15 @@ static void markDataRecord(ImageSurvey& survey, const S2Record& record, const Wa
 }
 
 // Notes the records that hold the check word's bytes.
-static void noteCheckWord(ImageSurvey& survey, const S2Record& record, uint64_t u64Line, const WalkInput& input) {
+static void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data,
+                          uint64_t u64Line, const WalkInput& input) {
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
-        const uint32_t u32Offset = input.u32CheckAddress + u32Byte - record.u32S2Address;
-        if (u32Offset >= record.u8S2DataCount) continue;
+        const uint32_t u32Offset = input.u32CheckAddress + u32Byte - u32Address;
+        if (u32Offset >= u32Count) continue;
         CheckByteFacts& facts = survey.checkByte[u32Byte];
         if (facts.u32Holders == 0) {
-            facts.u8FirstValue = record.u8S2Data[u32Offset];
-            facts.u8FirstIsLast = u32Offset + 1u == record.u8S2DataCount;
+            facts.u8FirstValue = pu8Data[u32Offset];
+            facts.u8FirstIsLast = u32Offset + 1u == u32Count;
         }
         if (facts.u32Holders < u32MaxHolderLines) facts.u64HolderLine[facts.u32Holders] = u64Line;
         facts.u32Holders++;
@@ -162,8 +164,8 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     // The walk's data records, as the walk reads them, piece by piece.
     const bool bWalkRecord = isDataRecord(record) && !record.u8Truncated;
     if (bWalkRecord) {
-        markDataRecord(survey, record, view, input);
-        noteCheckWord(survey, record, u64Line, input);
+        markDataRecord(survey, record.u32S2Address, record.u8S2DataCount, view, input);
+        noteCheckWord(survey, record.u32S2Address, record.u8S2DataCount, record.u8S2Data, u64Line, input);
     }
     // A line over 98 characters comes in 99-character pieces, each a line of its own for the walk;
     // the rest of the survey gathers them into the whole line first.
@@ -183,4 +185,30 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     survey.u32LongChars += u32Take;
     survey.u8InLongLine = bPiece;
     if (!bPiece) surveyWholeLine(survey, survey.u8LongLine, survey.u32LongChars, survey.u64LongFirstLine, nullptr, input);
+}
+
+void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
+                       uint32_t u32Count, const uint8_t* pu8Data, const WalkView& view, const WalkInput& input) {
+    const uint64_t u64Line = ++survey.u64Lines;
+    const uint32_t u32Text = u32DataPosition + 2 * u32Count + 2;
+    if (u32RawBytes == u32Text + 2) {
+        survey.u64CrLfLines++;
+    } else {
+        survey.u64LfLines++;
+    }
+    survey.u8NoFinalLineEnd = 0;
+    survey.u8UnreadS2 = 0;
+    survey.u64RecordsOfType[2]++;
+    // The checksum over the fields as read: count, address, data, and the checksum pair itself.
+    uint32_t u32Sum = (u32Count + 4) + (u32Address >> 16) + ((u32Address >> 8) & 0xFF) + (u32Address & 0xFF) +
+                      hexPairAt(pcLine, u32Text - 2);
+    for (uint32_t u32Byte = 0; u32Byte < u32Count; u32Byte++) u32Sum += pu8Data[u32Byte];
+    if ((u32Sum & 0xFF) != 0xFF) noteFact(survey.badChecksum, u64Line);
+    noteOrder(survey, u32Address, u32Count, u64Line);
+    if (u32Address == 0) {
+        markRecord(0, u32Count - 1, Cover::AddressZero, input);
+        return;
+    }
+    markDataRecord(survey, u32Address, u32Count, view, input);
+    noteCheckWord(survey, u32Address, u32Count, pu8Data, u64Line, input);
 }

@@ -76,3 +76,8 @@ void startSurvey(ImageSurvey& survey);
 // the bytes it took in the file (text and line end), its record as parsed, and what the walk did.
 void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
                 const WalkView& view, const WalkInput& input);
+
+// surveyLine for a common record line read in a batch (never a piece of a longer line): its text,
+// the bytes it takes in the file, and its fields as the batch holds them.
+void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
+                       uint32_t u32Count, const uint8_t* pu8Data, const WalkView& view, const WalkInput& input);

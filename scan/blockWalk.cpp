@@ -98,11 +98,8 @@ static inline bool isInnerRecord(uint32_t u32Address, uint32_t u32Count, const S
            input.u32CheckAddress - u32Address >= u32Count && input.u32CheckAddress + 1u - u32Address >= u32Count;
 }
 
-// Walks a batch of common record lines: runs of inner records are fed at once, every other record
-// takes the walk's step. When the last block completes, the reader goes back to the line after
-// the completing record, where the walk stopped. Returns Next, Done or Failed as walkRecord does.
-static WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record, ScanState& state,
-                          const WalkInput& input) {
+WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record, ScanState& state,
+                   const WalkInput& input, const BatchObserver* pObserver) {
     uint32_t u32Record = 0;
     while (u32Record < batch.u32Count) {
         // The run of inner records from here: counted in registers, fed in one go.
@@ -111,6 +108,9 @@ static WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record&
                isInnerRecord(batch.u32Address[u32Record], batch.u8DataCount[u32Record], state, input))
             u32Record++;
         if (u32Record > u32RunStart) {
+            if (pObserver != nullptr)
+                for (uint32_t u32Inner = u32RunStart; u32Inner < u32Record; u32Inner++)
+                    pObserver->pfnRecord(pObserver->pContext, u32Inner, state.u8BlockIndex, true);
             state.u8InBlock = 1;
             const uint32_t u32Lines = u32Record - u32RunStart;
             state.s32LineCounter = INT32_MAX - state.s32LineCounter < static_cast<int32_t>(u32Lines)
@@ -128,7 +128,11 @@ static WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record&
         record.u8Truncated = 0;
         record.u64LineOffset = batch.u64Offset[u32Record];
         memcpy(record.u8S2Data, batch.u8Data + batch.u32DataAt[u32Record], u32Count);
+        const uint8_t u8BlockBefore = state.u8BlockIndex;
+        const bool bFed = isDataRecord(record) &&
+                          (state.u8InBlock || record.u32S2Address + u32Count - 1u >= input.pu32AddressList[u8BlockBefore]);
         const WalkStep step = walkRecord(record, state, input);
+        if (pObserver != nullptr) pObserver->pfnRecord(pObserver->pContext, u32Record, u8BlockBefore, bFed);
         if (step != WalkStep::Next) {
             rewindToBatchRecordEnd(reader, batch, u32Record);
             return step;
@@ -148,7 +152,7 @@ int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
     for (;;) {
         // Common record lines come in batches; the line-reading rule takes every other line.
         if (readPlainBatch(reader, batch) != 0) {
-            const WalkStep step = walkBatch(reader, batch, record, state, input);
+            const WalkStep step = walkBatch(reader, batch, record, state, input, nullptr);
             if (step == WalkStep::Failed) return 1;
             if (step == WalkStep::Done) break;
             continue;

@@ -54,6 +54,21 @@ enum class WalkStep { Next, Done, Failed };
 // the last block is complete, Failed for a data record shorter than its count, otherwise Next.
 WalkStep walkRecord(const S2Record& record, ScanState& state, const WalkInput& input);
 
+// Who wants to hear of each record of a batch the walk takes: its index in the batch, the block the
+// walk was at before it, and whether it was fed (the walk had entered that block with it).
+struct BatchObserver {
+    void (*pfnRecord)(void* pContext, uint32_t u32Record, uint8_t u8BlockBefore, bool bFed);
+    void* pContext;
+};
+
+// Walks a batch of common record lines exactly as walkRecord would one by one: runs of records
+// that lie inside the current block short of its end, without the check word, are fed at once;
+// every other record takes walkRecord. When the walk is Done (or Failed) at a record, the reader
+// goes back to the line after it, where the walk stopped. pObserver, when not null, hears of each
+// record the walk took, in order. Returns Next, Done or Failed as walkRecord does.
+WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record, ScanState& state,
+                   const WalkInput& input, const BatchObserver* pObserver);
+
 // The walk over pfFile, open for reading at its start. Stops at the end of the file or once the
 // last block is complete. Returns 0, or 1 on a read error or a data record shorter than its count.
 // Prints nothing.

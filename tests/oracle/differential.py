@@ -117,6 +117,32 @@ def info_report(args, where, *options):
     return report, run.returncode, run.stderr
 
 
+def walk_model(records, blocks):
+    """The walk by its rules, address by address: which block addresses are counted, and why each
+    other address a record holds is not (the first reason seen stands; counted overrides)."""
+    state = {}
+    index, in_block, done = 0, False, not blocks
+    block_of = lambda x: next((k for k in range(0, len(blocks), 2) if blocks[k] <= x <= blocks[k + 1]), None)
+    for a, d in records:
+        last = a + len(d) - 1
+        fed = False
+        if not done:
+            in_block = in_block or last >= blocks[index]
+            fed = in_block
+        for x in range(a, last + 1):
+            k = block_of(x)
+            if k is None or x in (0, 1):
+                continue
+            if fed and k == index:
+                state[x] = "counted"
+            elif x not in state:
+                state[x] = "after_complete" if done or k < index else "completing_record"
+        if not done and last >= blocks[index + 1]:
+            in_block, index = False, index + 2
+            done = index >= len(blocks)
+    return state
+
+
 def check_info(args, path, image, records, blocks, ran, algorithm, want, check, rng, where):
     """mhxinfo on the image as it is, with -p, and with its records shuffled."""
     report, status, err = info_report(args, where, "-ran", ran, "-mhx", path, "-a", algorithm)
@@ -148,6 +174,17 @@ def check_info(args, path, image, records, blocks, ran, algorithm, want, check, 
     if sum_run.returncode == 0:
         if status == 1 or report["value"] != int(sum_run.stderr.strip().split("0x")[1], 16):
             sys.exit("%s shuffled: mhxinfo %r, mhxsum %r" % (where, report and report["value"], sum_run.stderr))
+        state = walk_model(shuffled, blocks)
+        for k, block in enumerate(report["blocks"]):
+            first, last = blocks[2 * k], blocks[2 * k + 1]
+            kinds = [state.get(x) for x in range(first, last + 1)]
+            want = {"counted": kinds.count("counted"), "after_complete": kinds.count("after_complete"),
+                    "completing_record": kinds.count("completing_record"), "holes": kinds.count(None)}
+            got = {"counted": block["counted"], "after_complete": block["held_not_counted"]["after_complete"],
+                   "completing_record": block["held_not_counted"]["completing_record"],
+                   "holes": block["holes"]["bytes"]}
+            if got != want:
+                sys.exit("%s shuffled: block %d: mhxinfo %r, model %r" % (where, k + 1, got, want))
     elif status != 1 or err != sum_run.stderr:
         sys.exit("%s shuffled: mhxinfo %d %r, mhxsum %r" % (where, status, err, sum_run.stderr))
 
