@@ -43,8 +43,14 @@ static void setState(uint32_t u32Word, uint64_t u64Bits, Cover cover) {
 
 void markCounted(uint32_t u32First, uint32_t u32Last) {
     for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++) {
-        const uint64_t u64Bits = wordMask(u32Word, u32First, u32Last) & ~inState(u32Word, Cover::CheckWord);
-        setState(u32Word, u64Bits, Cover::Counted);
+        const uint64_t u64Bits = wordMask(u32Word, u32First, u32Last);
+        u64Plane[0][u32Word] |= u64Bits;
+        // Planes 1 and 2 are written only where an address was held before: most images never
+        // touch their pages.
+        if ((u64Plane[1][u32Word] | u64Plane[2][u32Word]) & u64Bits) {
+            u64Plane[1][u32Word] &= ~u64Bits;
+            u64Plane[2][u32Word] &= ~u64Bits;
+        }
     }
 }
 
@@ -67,63 +73,116 @@ static void addHoleRun(BlockCover& cover, uint32_t u32RunFirst, uint32_t u32RunL
     cover.u32HoleRuns++;
 }
 
-// Counts and hole runs of u32First..u32Last.
-static void countStates(uint32_t u32First, uint32_t u32Last, BlockCover& cover) {
-    uint64_t u64PreviousHole = 0;  // the address before the current word is a hole of the block
-    bool bInRun = false;
-    uint32_t u32RunFirst = 0;
+// Where a description of a block stands: the hole run that may go on, and the last address seen.
+struct HoleWalk {
+    uint64_t u64PreviousHole;  // the address before the next one is a hole (bit 0)
+    bool bInRun;
+    uint32_t u32RunFirst;
+};
+
+// What the addresses of one cell hold, for its character in the picture.
+struct CellFlags {
+    uint64_t u64Counted, u64Hole, u64Held, u64Check;
+};
+
+static inline uint32_t popcountPortable(uint64_t u64Bits) {
+    u64Bits = u64Bits - ((u64Bits >> 1) & 0x5555555555555555u);
+    u64Bits = (u64Bits & 0x3333333333333333u) + ((u64Bits >> 2) & 0x3333333333333333u);
+    u64Bits = (u64Bits + (u64Bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<uint32_t>((u64Bits * 0x0101010101010101u) >> 56);
+}
+
+// Counts the states of u32First..u32Last (one cell of the picture, the cells in address order) into
+// cover, follows the runs of holes, and notes what the cell holds. Inlined into a version with the
+// processor's bit count and one without.
+__attribute__((always_inline)) static inline void describeCellBody(uint32_t u32First, uint32_t u32Last,
+                                                                   BlockCover& cover, HoleWalk& walk,
+                                                                   CellFlags& flags, bool bHardware) {
+    const auto count = [bHardware](uint64_t u64Bits) {
+        return bHardware ? static_cast<uint32_t>(__builtin_popcountll(u64Bits)) : popcountPortable(u64Bits);
+    };
     for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++) {
         const uint64_t u64Mask = wordMask(u32Word, u32First, u32Last);
-        for (uint32_t u32Kind = 0; u32Kind < u32CoverKinds; u32Kind++)
-            cover.u32Addresses[u32Kind] +=
-                static_cast<uint32_t>(__builtin_popcountll(inState(u32Word, static_cast<Cover>(u32Kind)) & u64Mask));
-        // Each change between hole and no hole is the start of a run, or the address after its end.
-        const uint64_t u64Holes = holes(u32Word) & u64Mask;
-        uint64_t u64Changes = u64Holes ^ ((u64Holes << 1) | u64PreviousHole);
+        const uint64_t u64P0 = u64Plane[0][u32Word] & u64Mask;
+        const uint64_t u64Other = (u64Plane[1][u32Word] | u64Plane[2][u32Word]) & u64Mask;
+        const uint64_t u64Holes = u64Mask & ~(u64P0 | u64Other);
+        if (u64Other == 0) {
+            // The common word: counted addresses and holes only.
+            cover.u32Addresses[static_cast<uint32_t>(Cover::Counted)] += count(u64P0);
+            cover.u32Addresses[static_cast<uint32_t>(Cover::Hole)] += count(u64Holes);
+            flags.u64Counted |= u64P0;
+        } else {
+            for (uint32_t u32Kind = 0; u32Kind < u32CoverKinds; u32Kind++)
+                cover.u32Addresses[u32Kind] += count(inState(u32Word, static_cast<Cover>(u32Kind)) & u64Mask);
+            const uint64_t u64Check = inState(u32Word, Cover::CheckWord) & u64Mask;
+            flags.u64Counted |= inState(u32Word, Cover::Counted) & u64Mask;
+            flags.u64Check |= u64Check;
+            flags.u64Held |= u64Other & ~u64Check;
+        }
+        flags.u64Hole |= u64Holes;
+        // Each change between hole and no hole is the start of a run, or the address after its end;
+        // the address before the cell's first is the last one of the cell before.
+        const uint32_t u32StartBit = u32Word == u32First / 64 ? u32First % 64 : 0;
+        uint64_t u64Changes = (u64Holes ^ ((u64Holes << 1) | (walk.u64PreviousHole << u32StartBit))) & u64Mask;
         while (u64Changes != 0) {
             const uint32_t u32Bit = static_cast<uint32_t>(__builtin_ctzll(u64Changes));
             const uint32_t u32Address = u32Word * 64 + u32Bit;
             if ((u64Holes >> u32Bit) & 1u) {
-                bInRun = true;
-                u32RunFirst = u32Address;
-            } else {
-                bInRun = false;
-                addHoleRun(cover, u32RunFirst, u32Address - 1);
+                walk.bInRun = true;
+                walk.u32RunFirst = u32Address;
+            } else if (walk.bInRun) {
+                walk.bInRun = false;
+                addHoleRun(cover, walk.u32RunFirst, u32Address - 1);
             }
             u64Changes &= u64Changes - 1;
         }
-        u64PreviousHole = u64Holes >> 63;
+        walk.u64PreviousHole = (u64Holes >> (u32Word == u32Last / 64 ? u32Last % 64 : 63)) & 1u;
     }
-    if (bInRun) addHoleRun(cover, u32RunFirst, u32Last);
 }
 
-// The picture's cell for u32First..u32Last.
-static char cellOf(uint32_t u32First, uint32_t u32Last) {
-    BlockCover part;
-    memset(&part, 0, sizeof(part));
-    for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++) {
-        const uint64_t u64Mask = wordMask(u32Word, u32First, u32Last);
-        for (uint32_t u32Kind = 0; u32Kind < u32CoverKinds; u32Kind++)
-            part.u32Addresses[u32Kind] +=
-                static_cast<uint32_t>(__builtin_popcountll(inState(u32Word, static_cast<Cover>(u32Kind)) & u64Mask));
-    }
-    const uint32_t* pu32 = part.u32Addresses;
-    const uint32_t u32Held = pu32[2] + pu32[3] + pu32[4] + pu32[5];
-    if (u32Held != 0) return '!';
-    if (pu32[static_cast<uint32_t>(Cover::CheckWord)] != 0) return 'c';
-    if (pu32[static_cast<uint32_t>(Cover::Counted)] == 0) return '.';
-    return pu32[static_cast<uint32_t>(Cover::Hole)] == 0 ? '#' : ':';
+static void describeCellPortable(uint32_t u32First, uint32_t u32Last, BlockCover& cover, HoleWalk& walk,
+                                 CellFlags& flags) {
+    describeCellBody(u32First, u32Last, cover, walk, flags, false);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) static void describeCellPopcnt(uint32_t u32First, uint32_t u32Last,
+                                                                 BlockCover& cover, HoleWalk& walk, CellFlags& flags) {
+    describeCellBody(u32First, u32Last, cover, walk, flags, true);
+}
+#endif
+
+using DescribeCellFunction = void (*)(uint32_t, uint32_t, BlockCover&, HoleWalk&, CellFlags&);
+static DescribeCellFunction describeCellFunction() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("popcnt")) return describeCellPopcnt;
+#endif
+    return describeCellPortable;
+}
+
+// The cell's character: '!' held but not counted, else 'c' the check word, else '.' all holes,
+// '#' all counted, ':' both.
+static char cellCharacter(const CellFlags& flags) {
+    if (flags.u64Held != 0) return '!';
+    if (flags.u64Check != 0) return 'c';
+    if (flags.u64Counted == 0) return '.';
+    return flags.u64Hole == 0 ? '#' : ':';
 }
 
 void describeBlock(uint32_t u32First, uint32_t u32Last, BlockCover& cover) {
+    static const DescribeCellFunction pfnDescribeCell = describeCellFunction();
     memset(&cover, 0, sizeof(cover));
-    countStates(u32First, u32Last, cover);
+    HoleWalk walk{0, false, 0};
     const uint64_t u64Size = uint64_t{u32Last} - u32First + 1;
     const uint32_t u32Cells = u64Size < u32PictureCells ? static_cast<uint32_t>(u64Size) : u32PictureCells;
     for (uint32_t u32Cell = 0; u32Cell < u32Cells; u32Cell++) {
         const uint32_t u32CellFirst = u32First + static_cast<uint32_t>(u64Size * u32Cell / u32Cells);
         const uint32_t u32CellLast = u32First + static_cast<uint32_t>(u64Size * (u32Cell + 1) / u32Cells) - 1;
-        cover.u8Picture[u32Cell] = cellOf(u32CellFirst, u32CellLast);
+        CellFlags flags{0, 0, 0, 0};
+        pfnDescribeCell(u32CellFirst, u32CellLast, cover, walk, flags);
+        cover.u8Picture[u32Cell] = cellCharacter(flags);
     }
     cover.u8Picture[u32Cells] = '\0';
+    if (walk.bInRun) addHoleRun(cover, walk.u32RunFirst, u32Last);
 }

@@ -4,6 +4,10 @@
 
 #include <cstring>  // memset
 
+#if defined(__SSE2__)
+#include <emmintrin.h>  // the byte sum of a record, 16 bytes at a time
+#endif
+
 #include "scan/hexText.h"
 
 void startSurvey(ImageSurvey& survey) { memset(&survey, 0, sizeof(survey)); }
@@ -62,6 +66,14 @@ static void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u3
     const uint32_t u32First = u32Address;
     const uint32_t u32Last = u32First + u32Count - 1u;
     if (u32Last < u32First || u32Last > 0xFFFFFF) return;  // past the 24-bit space: in no block
+    // The common record: fed, wholly inside its block, without the check word.
+    if (view.bWalking && view.bFed && view.u8BlockBefore < input.u8AddressCount &&
+        input.pu32AddressList[view.u8BlockBefore] <= u32First && u32Last <= input.pu32AddressList[view.u8BlockBefore + 1] &&
+        input.u32CheckAddress - u32First >= u32Count && input.u32CheckAddress + 1u - u32First >= u32Count) {
+        markCounted(u32First, u32Last);
+        survey.block[view.u8BlockBefore / 2].u64BytesFed += u32Count;
+        return;
+    }
     for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2) {
         const uint32_t u32BlockFirst = input.pu32AddressList[u32Index];
         const uint32_t u32BlockLast = input.pu32AddressList[u32Index + 1];
@@ -187,6 +199,29 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     if (!bPiece) surveyWholeLine(survey, survey.u8LongLine, survey.u32LongChars, survey.u64LongFirstLine, nullptr, input);
 }
 
+// The sum of u32Count bytes; reads up to 48 bytes from pu8Data, which a batch's data always has.
+static uint32_t byteSum(const uint8_t* pu8Data, uint32_t u32Count) {
+#if defined(__SSE2__)
+    // Whole vectors, the bytes past the count masked off, summed eight at a time.
+    static const struct alignas(16) {
+        uint8_t u8Mask[32];
+    } tail = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    __m128i xmmSum = _mm_setzero_si128();
+    for (uint32_t u32At = 0; u32At < u32Count; u32At += 16) {
+        const uint32_t u32Left = u32Count - u32At < 16 ? u32Count - u32At : 16;
+        const __m128i xmmMask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail.u8Mask + 16 - u32Left));
+        const __m128i xmmBytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data + u32At)), xmmMask);
+        xmmSum = _mm_add_epi64(xmmSum, _mm_sad_epu8(xmmBytes, _mm_setzero_si128()));
+    }
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(xmmSum) + _mm_extract_epi16(xmmSum, 4));
+#else
+    uint32_t u32Sum = 0;
+    for (uint32_t u32Byte = 0; u32Byte < u32Count; u32Byte++) u32Sum += pu8Data[u32Byte];
+    return u32Sum;
+#endif
+}
+
 void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
                        uint32_t u32Count, const uint8_t* pu8Data, const WalkView& view, const WalkInput& input) {
     const uint64_t u64Line = ++survey.u64Lines;
@@ -200,9 +235,9 @@ void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawB
     survey.u8UnreadS2 = 0;
     survey.u64RecordsOfType[2]++;
     // The checksum over the fields as read: count, address, data, and the checksum pair itself.
-    uint32_t u32Sum = (u32Count + 4) + (u32Address >> 16) + ((u32Address >> 8) & 0xFF) + (u32Address & 0xFF) +
-                      hexPairAt(pcLine, u32Text - 2);
-    for (uint32_t u32Byte = 0; u32Byte < u32Count; u32Byte++) u32Sum += pu8Data[u32Byte];
+    const uint32_t u32Checksum = hexDigitValue(pcLine[u32Text - 2]) << 4 | hexDigitValue(pcLine[u32Text - 1]);
+    const uint32_t u32Sum = (u32Count + 4) + (u32Address >> 16) + ((u32Address >> 8) & 0xFF) + (u32Address & 0xFF) +
+                            u32Checksum + byteSum(pu8Data, u32Count);
     if ((u32Sum & 0xFF) != 0xFF) noteFact(survey.badChecksum, u64Line);
     noteOrder(survey, u32Address, u32Count, u64Line);
     if (u32Address == 0) {
@@ -210,5 +245,54 @@ void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawB
         return;
     }
     markDataRecord(survey, u32Address, u32Count, view, input);
-    noteCheckWord(survey, u32Address, u32Count, pu8Data, u64Line, input);
+    // Most records hold neither byte of the check word.
+    if (input.u32CheckAddress - u32Address < u32Count || input.u32CheckAddress + 1u - u32Address < u32Count)
+        noteCheckWord(survey, u32Address, u32Count, pu8Data, u64Line, input);
+}
+
+void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t* pu8Buffer, uint64_t u64BufferOffset,
+                    uint32_t u32First, uint32_t u32Count, const WalkView& view, const WalkInput& input) {
+    if (u32Count == 1 || !view.bWalking || !view.bFed) {
+        for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
+            const uint32_t u32Pos = static_cast<uint32_t>(batch.u64Offset[u32Record] - u64BufferOffset);
+            surveyPlainRecord(survey, reinterpret_cast<const char*>(pu8Buffer + u32Pos),
+                              batch.u32NextPos[u32Record] - u32Pos, batch.u32Address[u32Record],
+                              batch.u8DataCount[u32Record], batch.u8Data + batch.u32DataAt[u32Record], view, input);
+        }
+        return;
+    }
+    // A run of records fed whole into one block: the line facts one by one, the counted addresses
+    // a stretch at a time.
+    uint32_t u32SpanFirst = batch.u32Address[u32First];
+    uint32_t u32SpanEnd = u32SpanFirst;  // the address after the stretch so far
+    uint64_t u64Fed = 0;
+    for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
+        const uint64_t u64Line = ++survey.u64Lines;
+        const uint32_t u32Address = batch.u32Address[u32Record];
+        const uint32_t u32Bytes = batch.u8DataCount[u32Record];
+        const uint32_t u32Pos = static_cast<uint32_t>(batch.u64Offset[u32Record] - u64BufferOffset);
+        const char* pcLine = reinterpret_cast<const char*>(pu8Buffer + u32Pos);
+        const uint32_t u32Text = u32DataPosition + 2 * u32Bytes + 2;
+        if (batch.u32NextPos[u32Record] - u32Pos == u32Text + 2) {
+            survey.u64CrLfLines++;
+        } else {
+            survey.u64LfLines++;
+        }
+        const uint32_t u32Checksum = hexDigitValue(pcLine[u32Text - 2]) << 4 | hexDigitValue(pcLine[u32Text - 1]);
+        const uint32_t u32Sum = (u32Bytes + 4) + (u32Address >> 16) + ((u32Address >> 8) & 0xFF) + (u32Address & 0xFF) +
+                                u32Checksum + byteSum(batch.u8Data + batch.u32DataAt[u32Record], u32Bytes);
+        if ((u32Sum & 0xFF) != 0xFF) noteFact(survey.badChecksum, u64Line);
+        noteOrder(survey, u32Address, u32Bytes, u64Line);
+        if (u32Address != u32SpanEnd) {
+            markCounted(u32SpanFirst, u32SpanEnd - 1);
+            u32SpanFirst = u32Address;
+        }
+        u32SpanEnd = u32Address + u32Bytes;
+        u64Fed += u32Bytes;
+    }
+    markCounted(u32SpanFirst, u32SpanEnd - 1);
+    survey.block[view.u8BlockBefore / 2].u64BytesFed += u64Fed;
+    survey.u64RecordsOfType[2] += u32Count;
+    survey.u8NoFinalLineEnd = 0;
+    survey.u8UnreadS2 = 0;
 }

@@ -53,25 +53,18 @@ static bool isFed(const S2Record& line, uint8_t u8BlockBefore, uint8_t u8InBlock
     return isDataRecord(line) && (u8InBlockBefore || u32Last >= settings.u32AddressList[u8BlockBefore]);
 }
 
-// Surveys record u32Record of the batch, as the walk took it (or did not, after its end).
-static void surveyBatchRecord(const WalkInput& input, uint32_t u32Record, const WalkView& view) {
-    const uint32_t u32Pos = static_cast<uint32_t>(batch.u64Offset[u32Record] - reader.u64BufferOffset);
-    surveyPlainRecord(survey, reinterpret_cast<const char*>(reader.u8Buffer + u32Pos), batch.u32NextPos[u32Record] - u32Pos,
-                      batch.u32Address[u32Record], batch.u8DataCount[u32Record],
-                      batch.u8Data + batch.u32DataAt[u32Record], view, input);
-}
-
-// Hears of each record the walk takes in a batch: notes where blocks were entered and completed,
-// and surveys the record.
+// Hears of the records the walk takes in a batch, a run at a time: notes where blocks were entered
+// and completed, and surveys the records.
 struct WalkedBatch {
     const WalkInput* pInput;
 };
-static void onWalkedRecord(void* pContext, uint32_t u32Record, uint8_t u8BlockBefore, bool bFed) {
+static void onWalkedRecords(void* pContext, uint32_t u32First, uint32_t u32Count, uint8_t u8BlockBefore, bool bFed) {
     const WalkInput& input = *static_cast<WalkedBatch*>(pContext)->pInput;
     BlockFacts& block = survey.block[u8BlockBefore / 2];
     if (bFed && block.u64EnteredLine == 0) block.u64EnteredLine = survey.u64Lines + 1;
-    if (scanState.u8BlockIndex != u8BlockBefore) block.u64CompletedLine = survey.u64Lines + 1;
-    surveyBatchRecord(input, u32Record, WalkView{true, u8BlockBefore, bFed, false});
+    if (scanState.u8BlockIndex != u8BlockBefore) block.u64CompletedLine = survey.u64Lines + u32Count;
+    surveyPlainRun(survey, batch, reader.u8Buffer, reader.u64BufferOffset, u32First, u32Count,
+                   WalkView{true, u8BlockBefore, bFed, false}, input);
 }
 
 // Takes the next batch of common record lines, if one starts here: through the walk while it goes
@@ -79,12 +72,12 @@ static void onWalkedRecord(void* pContext, uint32_t u32Record, uint8_t u8BlockBe
 static int takeBatch(const WalkInput& input, bool& bWalking) {
     if (survey.u8InLongLine || readPlainBatch(reader, batch) == 0) return 0;
     if (!bWalking) {
-        for (uint32_t u32Record = 0; u32Record < batch.u32Count; u32Record++)
-            surveyBatchRecord(input, u32Record, WalkView{false, scanState.u8BlockIndex, false, false});
+        surveyPlainRun(survey, batch, reader.u8Buffer, reader.u64BufferOffset, 0, batch.u32Count,
+                       WalkView{false, scanState.u8BlockIndex, false, false}, input);
         return static_cast<int>(batch.u32Count);
     }
     WalkedBatch walked{&input};
-    const BatchObserver observer{onWalkedRecord, &walked};
+    const BatchObserver observer{onWalkedRecords, &walked};
     const WalkStep step = walkBatch(reader, batch, record, scanState, input, &observer);
     if (step == WalkStep::Failed) {
         fputs(pcMhxFileErrorMessage, stderr);

@@ -109,8 +109,7 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
             u32Record++;
         if (u32Record > u32RunStart) {
             if (pObserver != nullptr)
-                for (uint32_t u32Inner = u32RunStart; u32Inner < u32Record; u32Inner++)
-                    pObserver->pfnRecord(pObserver->pContext, u32Inner, state.u8BlockIndex, true);
+                pObserver->pfnRecords(pObserver->pContext, u32RunStart, u32Record - u32RunStart, state.u8BlockIndex, true);
             state.u8InBlock = 1;
             const uint32_t u32Lines = u32Record - u32RunStart;
             state.s32LineCounter = INT32_MAX - state.s32LineCounter < static_cast<int32_t>(u32Lines)
@@ -132,7 +131,7 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
         const bool bFed = isDataRecord(record) &&
                           (state.u8InBlock || record.u32S2Address + u32Count - 1u >= input.pu32AddressList[u8BlockBefore]);
         const WalkStep step = walkRecord(record, state, input);
-        if (pObserver != nullptr) pObserver->pfnRecord(pObserver->pContext, u32Record, u8BlockBefore, bFed);
+        if (pObserver != nullptr) pObserver->pfnRecords(pObserver->pContext, u32Record, 1, u8BlockBefore, bFed);
         if (step != WalkStep::Next) {
             rewindToBatchRecordEnd(reader, batch, u32Record);
             return step;

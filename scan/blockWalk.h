@@ -54,10 +54,12 @@ enum class WalkStep { Next, Done, Failed };
 // the last block is complete, Failed for a data record shorter than its count, otherwise Next.
 WalkStep walkRecord(const S2Record& record, ScanState& state, const WalkInput& input);
 
-// Who wants to hear of each record of a batch the walk takes: its index in the batch, the block the
-// walk was at before it, and whether it was fed (the walk had entered that block with it).
+// Who wants to hear of the records of a batch the walk takes, in order, a run at a time: the run's
+// first record in the batch and its number of records, the block the walk was at before them, and
+// whether they were fed (the walk had entered that block with them). A run of more than one
+// record lies inside the block, short of its end, and holds no byte of the check word.
 struct BatchObserver {
-    void (*pfnRecord)(void* pContext, uint32_t u32Record, uint8_t u8BlockBefore, bool bFed);
+    void (*pfnRecords)(void* pContext, uint32_t u32First, uint32_t u32Count, uint8_t u8BlockBefore, bool bFed);
     void* pContext;
 };
 

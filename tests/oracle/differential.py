@@ -154,6 +154,16 @@ def check_info(args, path, image, records, blocks, ran, algorithm, want, check, 
         model = sum(1 for x in range(first, last + 1) if x in held and x not in (0, 1))
         if block["counted"] != model or block["holes"]["bytes"] != last - first + 1 - model - block["check_word"]:
             sys.exit("%s: block %d counted %d (model %d): %r" % (where, k + 1, block["counted"], model, block))
+        runs = []
+        for x in range(first, last + 1):
+            if x in held or x in (0, 1):
+                continue
+            if runs and runs[-1][1] == x - 1:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        if block["holes"]["runs"] != len(runs) or block["holes"]["first_runs"] != runs[:3]:
+            sys.exit("%s: block %d holes %r, model %d runs %r" % (where, k + 1, block["holes"], len(runs), runs[:3]))
     if status != (2 if any(b["holes"]["bytes"] for b in report["blocks"]) else 0):
         sys.exit("%s: mhxinfo exit status %d for %r" % (where, status, report["warnings"]))
     report, status, err = info_report(args, where, "-ran", ran, "-mhx", path, "-a", algorithm, "-p", "%X" % check)
@@ -167,10 +177,16 @@ def check_info(args, path, image, records, blocks, ran, algorithm, want, check, 
     shuffled = records[:]
     rng.shuffle(shuffled)
     other = path + ".shuffled"
+    # One record with a wrong checksum, which mhxsum does not read and mhxinfo must count.
+    lines = [record(a, d) for a, d in shuffled]
+    bad = rng.randrange(len(lines))
+    lines[bad] = lines[bad][:-4] + "%02X" % ((int(lines[bad][-4:-2], 16) + 1) % 256) + lines[bad][-2:]
     with open(other, "w", newline="") as f:
-        f.write("".join(record(a, d) for a, d in shuffled))
+        f.write("".join(lines))
     sum_run = subprocess.run([args.tool, "-ran", ran, "-mhx", other, "-a", algorithm], capture_output=True, text=True)
     report, status, err = info_report(args, where + " shuffled", "-ran", ran, "-mhx", other, "-a", algorithm)
+    if report is not None and report["file"]["bad_checksums"] != {"count": 1, "first_line": bad + 1}:
+        sys.exit("%s shuffled: wrong checksum at line %d, mhxinfo %r" % (where, bad + 1, report["file"]["bad_checksums"]))
     if sum_run.returncode == 0:
         if status == 1 or report["value"] != int(sum_run.stderr.strip().split("0x")[1], 16):
             sys.exit("%s shuffled: mhxinfo %r, mhxsum %r" % (where, report and report["value"], sum_run.stderr))
