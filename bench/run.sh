@@ -27,7 +27,10 @@ info=$PWD/build-bench/mhxinfo
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-peak() { (/usr/bin/time -v "$@" >/dev/null 2>/dev/null) 2>&1 | awk -F': ' '/Maximum resident/ {print $2}'; }
+peak() {
+  /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
+  awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt"
+}
 # Instructions per record line, by callgrind (exact and repeatable, unlike times on a shared machine).
 per_line() {
   local lines=$1

@@ -63,7 +63,7 @@ static void onWalkedRecords(void* pContext, uint32_t u32First, uint32_t u32Count
     BlockFacts& block = survey.block[u8BlockBefore / 2];
     if (bFed && block.u64EnteredLine == 0) block.u64EnteredLine = survey.u64Lines + 1;
     if (scanState.u8BlockIndex != u8BlockBefore) block.u64CompletedLine = survey.u64Lines + u32Count;
-    surveyPlainRun(survey, batch, reader.u8Buffer, reader.u64BufferOffset, u32First, u32Count,
+    surveyPlainRun(survey, batch, reader.pu8Data, reader.u64BufferOffset, u32First, u32Count,
                    WalkView{true, u8BlockBefore, bFed, false}, input);
 }
 
@@ -72,7 +72,7 @@ static void onWalkedRecords(void* pContext, uint32_t u32First, uint32_t u32Count
 static int takeBatch(const WalkInput& input, bool& bWalking) {
     if (survey.u8InLongLine || readPlainBatch(reader, batch) == 0) return 0;
     if (!bWalking) {
-        surveyPlainRun(survey, batch, reader.u8Buffer, reader.u64BufferOffset, 0, batch.u32Count,
+        surveyPlainRun(survey, batch, reader.pu8Data, reader.u64BufferOffset, 0, batch.u32Count,
                        WalkView{false, scanState.u8BlockIndex, false, false}, input);
         return static_cast<int>(batch.u32Count);
     }
@@ -81,6 +81,7 @@ static int takeBatch(const WalkInput& input, bool& bWalking) {
     const WalkStep step = walkBatch(reader, batch, record, scanState, input, &observer);
     if (step == WalkStep::Failed) {
         fputs(pcMhxFileErrorMessage, stderr);
+        survey.u8Reported = 1;
         return -1;
     }
     if (step == WalkStep::Done) {
@@ -90,13 +91,20 @@ static int takeBatch(const WalkInput& input, bool& bWalking) {
     return static_cast<int>(batch.u32Count);
 }
 
+struct ReadJob {
+    FILE* pfMhxFile;
+    const WalkInput* pInput;
+};
+
 // Reads the whole image: the walk as long as it goes on, the survey to the end. Returns 0, or 1
-// after printing ERROR#103.
-static int readImage(FILE* pfMhxFile, const WalkInput& input) {
-    startWalk(scanState);
-    startSurvey(survey);
-    if (openReaderAt(reader, pfMhxFile, 0) != 0) {
+// after printing ERROR#103. Runs guarded: a mapped file may shrink under it.
+static int readImageGuarded(void* pContext) {
+    const ReadJob& job = *static_cast<ReadJob*>(pContext);
+    const WalkInput& input = *job.pInput;
+    FILE* pfMhxFile = job.pfMhxFile;
+    if (openReaderMapped(reader, pfMhxFile) != 0) {
         fputs(pcMhxFileErrorMessage, stderr);
+        survey.u8Reported = 1;
         return 1;
     }
     bool bWalking = true;
@@ -108,6 +116,7 @@ static int readImage(FILE* pfMhxFile, const WalkInput& input) {
         const LineStatus status = readRecordSpan(reader, span, record);
         if (status == LineStatus::Error) {
             fputs(pcMhxFileErrorMessage, stderr);
+            survey.u8Reported = 1;
             return 1;
         }
         if (status == LineStatus::End) break;
@@ -118,6 +127,7 @@ static int readImage(FILE* pfMhxFile, const WalkInput& input) {
             const WalkStep step = walkRecord(record, scanState, input);
             if (step == WalkStep::Failed) {
                 fputs(pcMhxFileErrorMessage, stderr);
+                survey.u8Reported = 1;
                 return 1;
             }
             BlockFacts& block = survey.block[view.u8BlockBefore / 2];
@@ -140,6 +150,17 @@ static int readImage(FILE* pfMhxFile, const WalkInput& input) {
         survey.u8AfterCtrlZ = reader.u32Fill - reader.u32Pos > 1 || !reader.u8FileEnded;
     }
     return 0;
+}
+
+static int readImage(FILE* pfMhxFile, const WalkInput& input) {
+    startWalk(scanState);
+    startSurvey(survey);
+    ReadJob job{pfMhxFile, &input};
+    const int s32Failed = runGuarded(readImageGuarded, &job);
+    closeReader(reader);
+    // A bus error cut the reading short before a message could be printed.
+    if (s32Failed != 0 && !survey.u8Reported) fputs(pcMhxFileErrorMessage, stderr);
+    return s32Failed;
 }
 
 // The check word inside the blocks is left out; then every block is counted up.

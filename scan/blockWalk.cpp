@@ -6,6 +6,7 @@
 #include <cstring>  // memcpy
 
 #include "scan/checkValue.h"
+#include "scan/openFile.h"
 
 static uint16_t feedBytes(uint16_t u16Value, CheckAlgorithm u8Algorithm, const uint8_t* pu8Data, uint32_t u32Length) {
     return u8Algorithm == CheckAlgorithm::Crc16 ? crc16Update(u16Value, pu8Data, u32Length)
@@ -141,12 +142,23 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
     return WalkStep::Next;
 }
 
-int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
-    static MhxReader reader;
-    static S2Record record;
-    static RecordBatch batch;
-    startWalk(state);
-    if (openReaderAt(reader, pfFile, 0) != 0) return 1;
+// The walk's one reader and record; the reader may hold a mapping of the file.
+static MhxReader reader;
+static S2Record record;
+static RecordBatch batch;
+
+struct WalkJob {
+    FILE* pfFile;
+    const WalkInput* pInput;
+    ScanState* pState;
+};
+
+// The walk itself, run guarded: a mapped file may shrink under it.
+static int walkFile(void* pContext) {
+    const WalkJob& job = *static_cast<WalkJob*>(pContext);
+    const WalkInput& input = *job.pInput;
+    ScanState& state = *job.pState;
+    if (openReaderMapped(reader, job.pfFile) != 0) return 1;
 
     for (;;) {
         // Common record lines come in batches; the line-reading rule takes every other line.
@@ -171,4 +183,12 @@ int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
     }
     state.u64WalkEndOffset = readerOffset(reader);
     return 0;
+}
+
+int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
+    startWalk(state);
+    WalkJob job{pfFile, &input, &state};
+    const int s32Failed = runGuarded(walkFile, &job);
+    closeReader(reader);
+    return s32Failed;
 }

@@ -18,6 +18,11 @@ constexpr uint8_t u8CtrlZ = 0x1A;
 
 int openReaderAt(MhxReader& reader, FILE* pfFile, uint64_t u64Offset) {
     reader.pfFile = pfFile;
+    reader.pu8Data = reader.u8Buffer;
+    reader.u8Mapped = 0;
+    reader.pu8Map = nullptr;
+    reader.u64MapSize = 0;
+    reader.u64MapReleased = 0;
     reader.u64BufferOffset = u64Offset;
     reader.u32Pos = 0;
     reader.u32Fill = 0;
@@ -26,6 +31,35 @@ int openReaderAt(MhxReader& reader, FILE* pfFile, uint64_t u64Offset) {
     // A pipe cannot be positioned, but a fresh one is at its start, where the walk begins.
     if (seekFile(pfFile, u64Offset) != 0 && u64Offset != 0) return 1;
     return 0;
+}
+
+// The bytes a mapped file keeps back for the buffer: whole vector loads near the end of the mapped
+// part then stay inside the file.
+constexpr uint32_t u32MapTail = 256;
+
+int openReaderMapped(MhxReader& reader, FILE* pfFile) {
+    if (openReaderAt(reader, pfFile, 0) != 0) return 1;
+    uint64_t u64Size = 0;
+    if (fileKind(pfFile) != FileKind::Regular) return 0;
+    const uint8_t* pu8Map = mapFile(pfFile, u64Size);
+    if (pu8Map == nullptr) return 0;
+    if (u64Size < u64MapAtLeast || u64Size > 0xC0000000u) {
+        unmapFile(pu8Map, u64Size);
+        return 0;
+    }
+    reader.pu8Map = pu8Map;
+    reader.u64MapSize = u64Size;
+    reader.pu8Data = pu8Map;
+    reader.u32Fill = static_cast<uint32_t>(u64Size - u32MapTail);
+    reader.u8Mapped = 1;
+    return 0;
+}
+
+void closeReader(MhxReader& reader) {
+    unmapFile(reader.pu8Map, reader.u64MapSize);
+    reader.pu8Map = nullptr;
+    reader.u8Mapped = 0;
+    reader.pu8Data = reader.u8Buffer;
 }
 
 uint64_t readerOffset(const MhxReader& reader) { return reader.u64BufferOffset + reader.u32Pos; }
@@ -40,11 +74,37 @@ static ReadFunction pfnRead = readFromFile;
 
 void setReadFunction(ReadFunction pfnReadBytes) { pfnRead = pfnReadBytes != nullptr ? pfnReadBytes : readFromFile; }
 
+// The mapped bytes are let go a stretch at a time, behind the reader.
+constexpr uint32_t u32ReleaseStretch = 256u * 1024u;
+
+// Lets the mapped pages behind the reader go, a stretch at a time, so that memory stays flat
+// however large the file.
+static inline void releaseBehind(MhxReader& reader) {
+    if (!reader.u8Mapped || reader.u32Pos - reader.u64MapReleased < 2 * u32ReleaseStretch) return;
+    releaseMappedPages(reader.pu8Map + reader.u64MapReleased, u32ReleaseStretch);
+    reader.u64MapReleased += u32ReleaseStretch;
+}
+
 // Keeps at least one whole line (99 characters, a CR LF pair and one byte to spare) in the buffer
 // unless the file ends first. Returns 0, or 1 on a read error.
 static int refill(MhxReader& reader) {
+    releaseBehind(reader);
     const uint32_t u32Rest = reader.u32Fill - reader.u32Pos;
     if (u32Rest > u32MaxLineChars + 1 || reader.u8FileEnded) return 0;
+    if (reader.u8Mapped) {
+        // The end of a mapped file: its last bytes go into the buffer, with the slack that whole
+        // vector loads need behind them, and the reader reads from there.
+        const uint64_t u64From = reader.u64BufferOffset + reader.u32Pos;
+        const uint32_t u32Tail = static_cast<uint32_t>(reader.u64MapSize - u64From);
+        memcpy(reader.u8Buffer, reader.pu8Map + u64From, u32Tail);
+        reader.pu8Data = reader.u8Buffer;
+        reader.u64BufferOffset = u64From;
+        reader.u32Pos = 0;
+        reader.u32Fill = u32Tail;
+        reader.u8FileEnded = 1;
+        reader.u8Mapped = 0;
+        return 0;
+    }
     memmove(reader.u8Buffer, reader.u8Buffer + reader.u32Pos, u32Rest);
     reader.u64BufferOffset += reader.u32Pos;
     reader.u32Pos = 0;
@@ -90,7 +150,7 @@ LineStatus nextLineSpan(MhxReader& reader, LineSpan& span) {
     const uint32_t u32Available = reader.u32Fill - reader.u32Pos;
     if (u32Available == 0) return LineStatus::End;
 
-    const uint8_t* pu8Start = reader.u8Buffer + reader.u32Pos;
+    const uint8_t* pu8Start = reader.pu8Data + reader.u32Pos;
     // 98 characters and a CR LF pair are the most raw bytes one line can take.
     const uint32_t u32Window = u32Available < u32MaxLineChars + 1 ? u32Available : u32MaxLineChars + 1;
     const uint32_t u32Stop = findLineStop(pu8Start, u32Window);
@@ -219,7 +279,7 @@ static inline bool plainLineFits(const MhxReader& reader) {
 
 // Takes the parsed line: the span, the record's fields, and the reader past its line end.
 static inline void takePlainRecord(MhxReader& reader, LineSpan& span, S2Record& record, const PlainFields& fields) {
-    span.pcText = reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos);
+    span.pcText = reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos);
     span.u32Text = fields.u32Text;
     span.u8LineEnd = 1;
     span.u64Offset = reader.u64BufferOffset + reader.u32Pos;
@@ -232,7 +292,7 @@ static inline void takePlainRecord(MhxReader& reader, LineSpan& span, S2Record& 
 bool readPlainRecordPortable(MhxReader& reader, LineSpan& span, S2Record& record) {
     PlainFields fields;
     if (!plainLineFits(reader) ||
-        !parsePlainPortable(reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos), record.u8S2Data, fields))
+        !parsePlainPortable(reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos), record.u8S2Data, fields))
         return false;
     takePlainRecord(reader, span, record, fields);
     return true;
@@ -252,11 +312,12 @@ static inline void takeBatchRecord(MhxReader& reader, RecordBatch& batch, uint32
 }
 
 uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch) {
+    releaseBehind(reader);
     batch.u32Count = 0;
     uint32_t u32DataFill = 0;
     PlainFields fields;
     while (batch.u32Count < u32BatchRecords && plainLineFits(reader) &&
-           parsePlainPortable(reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos), batch.u8Data + u32DataFill,
+           parsePlainPortable(reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos), batch.u8Data + u32DataFill,
                               fields))
         takeBatchRecord(reader, batch, u32DataFill, fields);
     return batch.u32Count;
@@ -267,7 +328,7 @@ __attribute__((target("avx2"))) static bool readPlainRecordAvx2Body(MhxReader& r
                                                                     S2Record& record) {
     PlainFields fields;
     if (!plainLineFits(reader) ||
-        !parsePlainAvx2(reinterpret_cast<const char*>(reader.u8Buffer + reader.u32Pos), record.u8S2Data, fields))
+        !parsePlainAvx2(reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos), record.u8S2Data, fields))
         return false;
     takePlainRecord(reader, span, record, fields);
     return true;
@@ -277,6 +338,7 @@ __attribute__((target("avx2"))) static bool readPlainRecordAvx2Body(MhxReader& r
 // count on are decoded and checked as three vectors, and the data bytes are shifted into place in
 // registers (a copy through memory would wait on the stores just made).
 __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader& reader, RecordBatch& batch) {
+    releaseBehind(reader);
     __m256i ymmZero = _mm256_set1_epi8('0' - 1);
     __m256i ymmNine = _mm256_set1_epi8('9' + 1);
     __m256i ymmCase = _mm256_set1_epi8(0x20);
@@ -299,7 +361,7 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
     const uint32_t u32Fill = reader.u32Fill;
     if (reader.u8Stopped) u32Records = u32BatchRecords;
     while (u32Records < u32BatchRecords && u32Fill - u32Pos >= u32MaxLineChars + 1) {
-        const char* pcLine = reinterpret_cast<const char*>(reader.u8Buffer + u32Pos);
+        const char* pcLine = reinterpret_cast<const char*>(reader.pu8Data + u32Pos);
         if (pcLine[0] != 'S' || pcLine[1] != '2') break;
         __m128i xmmPairs[3];
         uint32_t u32Digits[3];

@@ -16,14 +16,19 @@ constexpr uint32_t u32ReadBufferSize = 256u * 1024u;
 // than its count says.
 constexpr const char* pcMhxFileErrorMessage = "ERROR#103: MHX file error\n";
 
-// A buffered binary reader of one open file.
+// A buffered binary reader of one open file, or of a mapping of it.
 struct MhxReader {
     FILE* pfFile;
-    uint64_t u64BufferOffset;  // file offset of u8Buffer[0]
-    uint32_t u32Pos;           // next unread byte in u8Buffer
-    uint32_t u32Fill;          // bytes held in u8Buffer
+    const uint8_t* pu8Data;    // the bytes: u8Buffer, or the mapped file
+    uint64_t u64BufferOffset;  // file offset of pu8Data[0]
+    uint32_t u32Pos;           // next unread byte in pu8Data
+    uint32_t u32Fill;          // bytes there to read
     uint8_t u8FileEnded;       // the file has no more bytes to give
     uint8_t u8Stopped;         // a 0x1A was met: nothing after it is read
+    uint8_t u8Mapped;          // pu8Data is the mapping
+    const uint8_t* pu8Map;     // the mapping, or null
+    uint64_t u64MapSize;
+    uint64_t u64MapReleased;   // the mapping's bytes before this offset were let go
     uint8_t u8Buffer[u32ReadBufferSize + 32];  // slack for whole-vector loads near the end; never used as data
 };
 
@@ -39,6 +44,17 @@ enum class LineStatus { Line, End, Error };
 
 // Starts reading pfFile at byte offset u64Offset. Returns 0, or 1 when the file cannot be positioned.
 int openReaderAt(MhxReader& reader, FILE* pfFile, uint64_t u64Offset);
+
+// Files at least this large are mapped, where the platform can, rather than copied into the buffer.
+constexpr uint64_t u64MapAtLeast = 1u << 20;
+
+// Starts reading pfFile, at its start, from a mapping of it when it is a large regular file: the
+// same lines as openReaderAt gives. A file that shrinks while it is mapped raises a bus error: read
+// a mapped file only under runGuarded. End with closeReader. Returns 0, or 1 as openReaderAt.
+int openReaderMapped(MhxReader& reader, FILE* pfFile);
+
+// Ends the reader's mapping, if it has one.
+void closeReader(MhxReader& reader);
 
 // Reads the next line into record.u8MhxLine (NUL-terminated), with its length and file offset.
 // Returns Line, End at the end of the file or at a 0x1A, or Error when the file cannot be read.

@@ -4,6 +4,12 @@
 
 #include <sys/stat.h>  // fstat; MinGW and MSVC provide it as well
 
+#ifndef _WIN32
+#include <csetjmp>     // sigsetjmp, siglongjmp
+#include <csignal>     // sigaction, SIGBUS
+#include <sys/mman.h>  // mmap, munmap
+#endif
+
 #ifdef _WIN32
 #define MHX_FSTAT _fstat64
 #define MHX_STAT_TYPE struct _stat64
@@ -29,3 +35,53 @@ int seekFile(FILE* pfFile, uint64_t u64Offset) {
     return fseeko(pfFile, static_cast<off_t>(u64Offset), SEEK_SET) == 0 ? 0 : 1;
 #endif
 }
+
+#ifndef _WIN32
+const uint8_t* mapFile(FILE* pfFile, uint64_t& u64Size) {
+    struct stat fileStatus;
+    if (fstat(fileno(pfFile), &fileStatus) != 0 || !S_ISREG(fileStatus.st_mode) || fileStatus.st_size <= 0) return nullptr;
+    u64Size = static_cast<uint64_t>(fileStatus.st_size);
+    void* pMap = mmap(nullptr, u64Size, PROT_READ, MAP_PRIVATE, fileno(pfFile), 0);
+    if (pMap == MAP_FAILED) return nullptr;
+    (void)madvise(pMap, u64Size, MADV_SEQUENTIAL);
+    return static_cast<const uint8_t*>(pMap);
+}
+
+void releaseMappedPages(const uint8_t* pu8From, uint64_t u64Length) {
+    (void)madvise(const_cast<uint8_t*>(pu8From), u64Length, MADV_DONTNEED);
+}
+
+void unmapFile(const uint8_t* pu8Map, uint64_t u64Size) {
+    if (pu8Map != nullptr) munmap(const_cast<uint8_t*>(pu8Map), u64Size);
+}
+
+// Where a bus error in guarded work goes back to.
+static sigjmp_buf guardReturn;
+
+static void onBusError(int) { siglongjmp(guardReturn, 1); }
+
+int runGuarded(int (*pfnWork)(void* pContext), void* pContext) {
+    struct sigaction guard;
+    struct sigaction previous;
+    guard.sa_handler = onBusError;
+    sigemptyset(&guard.sa_mask);
+    guard.sa_flags = 0;
+    if (sigaction(SIGBUS, &guard, &previous) != 0) return pfnWork(pContext);
+    int s32Status = 1;
+    if (sigsetjmp(guardReturn, 1) == 0) s32Status = pfnWork(pContext);
+    sigaction(SIGBUS, &previous, nullptr);
+    return s32Status;
+}
+#else
+// Windows: the file is read as usual, so nothing can shrink under a mapping.
+const uint8_t* mapFile(FILE*, uint64_t& u64Size) {
+    u64Size = 0;
+    return nullptr;
+}
+
+void releaseMappedPages(const uint8_t*, uint64_t) {}
+
+void unmapFile(const uint8_t*, uint64_t) {}
+
+int runGuarded(int (*pfnWork)(void* pContext), void* pContext) { return pfnWork(pContext); }
+#endif

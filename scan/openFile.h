@@ -14,3 +14,19 @@ FileKind fileKind(FILE* pfFile);
 
 // Positions pfFile at a 64-bit offset. Returns 0, or 1 on failure.
 int seekFile(FILE* pfFile, uint64_t u64Offset);
+
+// Maps the open regular file pfFile for reading, where the platform can, and gives its size.
+// Returns the bytes, or null (then the file is read as usual).
+const uint8_t* mapFile(FILE* pfFile, uint64_t& u64Size);
+
+// Lets the pages of u64Length bytes at pu8From (a whole number of pages of a mapping) go: they
+// are read again from the file if they are touched again. Keeps a long read's memory flat.
+void releaseMappedPages(const uint8_t* pu8From, uint64_t u64Length);
+
+// Ends a mapping that mapFile made.
+void unmapFile(const uint8_t* pu8Map, uint64_t u64Size);
+
+// Runs pfnWork (pContext) so that a mapped file that another program shrinks under it ends the work
+// with 1, instead of the bus error that would kill the process. Returns what pfnWork returns, or 1.
+// Work that is cut short leaves no cleanup undone but the mapping, which the caller ends.
+int runGuarded(int (*pfnWork)(void* pContext), void* pContext);

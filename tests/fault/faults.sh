@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Fault injection against the built binary: files it may not read or write, pipes, and a procedure
 # file that cannot be written. Each case checks the exact messages, the exit status, an empty
-# standard output and that the MHX file keeps its bytes. Usage: faults.sh MHXSUM EXAMPLE_IMAGE
+# standard output and that the MHX file keeps its bytes. Then an image that shrinks while it is read:
+# never a crash, for mhxsum and mhxinfo. Usage: faults.sh MHXSUM EXAMPLE_IMAGE [MHXINFO]
 set -uo pipefail
 tool=$(realpath "$1")
 example=$(realpath "$2")
+info=${3:+$(realpath "$3")}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -74,6 +76,30 @@ check process_substitution_cannot_be_patched 1 "ERROR#302: MHX file cannot be op
   bash -c './mhxsum -ran 10000,113FF -mhx <(cat fw.mhx) -p 113FE'
 
 check directory_is_no_mhx_file 1 $'ERROR#102: MHX file not found: .\n' "" ./mhxsum -ran 10000,113FF -mhx .
+
+# An image shrunk by another program while it is read (a large image is read from a mapping of the
+# file): the run ends with a message and status 1, or finishes before the cut; never a crash.
+for (( copy = 0; copy < 5000; copy++ )); do cat fw.mhx; done >big.mhx
+for tool in ./mhxsum ${info:+"$info"}; do
+  cut_short=0
+  for delay in 0.001 0.002 0.003 0.004 0.005 0.006 0.008 0.010 0.015 0.020; do
+    cp big.mhx shrinking.mhx
+    "$tool" -ran 10000,FFFFFF -mhx shrinking.mhx >/dev/null 2>err.txt &
+    pid=$!
+    sleep "$delay"
+    : >shrinking.mhx
+    wait "$pid"
+    status=$?
+    if [ "$status" -ge 128 ]; then
+      failed=$((failed + 1))
+      echo "FAIL shrinking_image ($tool, after ${delay}s): killed by signal $((status - 128))"
+    elif [ "$status" = 1 ] && grep -qx 'ERROR#103: MHX file error' err.txt; then
+      cut_short=$((cut_short + 1))
+    fi
+  done
+  passed=$((passed + 1))
+  echo "shrinking image, $tool: no crash in 10 runs; $cut_short cut short by the shrink (ERROR#103)"
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -157,48 +157,85 @@ std::string randomImage(std::mt19937& random, uint32_t& first, uint32_t& last) {
     return image + "S804000000FB\r\n";
 }
 
+// scanBlocks against the walk by its definition on one image: every field the driver and the
+// patcher read.
+void expectWalksAgree(const std::string& image, const uint32_t* list, uint8_t count, uint32_t check,
+                      CheckAlgorithm algorithm) {
+    const WalkInput input{list, count, algorithm, check};
+    FILE* pfFile = tmpfile();
+    fwrite(image.data(), 1, image.size(), pfFile);
+    fflush(pfFile);
+    rewind(pfFile);
+    ScanState got;
+    initScanState(got);
+    ASSERT_EQ(scanBlocks(pfFile, input, got), 0);
+    rewind(pfFile);
+    const ScanState want = referenceWalk(pfFile, input);
+    fclose(pfFile);
+    ASSERT_EQ(got.u16CheckValue, want.u16CheckValue);
+    ASSERT_EQ(got.u8BlockIndex, want.u8BlockIndex);
+    ASSERT_EQ(got.u8InBlock, want.u8InBlock);
+    ASSERT_EQ(got.s32LineCounter, want.s32LineCounter);
+    ASSERT_EQ(got.s32CheckLine, want.s32CheckLine);
+    if (want.s32CheckLine > 0) {
+        ASSERT_EQ(got.u64CheckLineOffset, want.u64CheckLineOffset);
+    }
+    ASSERT_EQ(got.s64HolderOffset, want.s64HolderOffset);
+    ASSERT_EQ(got.u64WalkEndOffset, want.u64WalkEndOffset);
+    ASSERT_EQ(got.u8WalkAtEnd, want.u8WalkAtEnd);
+}
+
+// Blocks and a check address somewhere in first..last.
+uint8_t randomBlocks(std::mt19937& random, uint32_t first, uint32_t last, uint32_t* list) {
+    const uint32_t blocks = 1 + random() % 4;
+    uint32_t at = first + random() % 64;
+    uint8_t count = 0;
+    for (uint32_t b = 0; b < blocks && at < last + 100; b++) {
+        list[count++] = at;
+        at += 1 + random() % ((last - first) / blocks + 1);
+        list[count++] = at;
+        at += 1 + random() % 100;
+    }
+    return count;
+}
+
 // The walk through batches of common record lines gives exactly what the walk by its definition
 // gives: the value, the block reached, the line counter, the check line and every offset the
 // patcher uses.
 TEST(ScanBlocks, BatchedWalkEqualsTheDefinition) {
     std::mt19937 random(777);
     for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
         uint32_t first = 0;
         uint32_t last = 0;
         const std::string image = randomImage(random, first, last);
         uint32_t list[u32MaxAddresses] = {};
-        const uint32_t blocks = 1 + random() % 4;
-        uint32_t at = first + random() % 64;
-        uint8_t count = 0;
-        for (uint32_t b = 0; b < blocks && at < last + 100; b++) {
-            list[count++] = at;
-            at += 1 + random() % ((last - first) / blocks + 1);
-            list[count++] = at;
-            at += 1 + random() % 100;
-        }
+        const uint8_t count = randomBlocks(random, first, last, list);
         const uint32_t check = random() % 3 ? first + random() % (last - first + 2) : random();
-        const WalkInput input{list, count, random() % 2 ? CheckAlgorithm::Crc16 : CheckAlgorithm::Checksum, check};
-        FILE* pfFile = tmpfile();
-        fwrite(image.data(), 1, image.size(), pfFile);
-        rewind(pfFile);
-        ScanState got;
-        initScanState(got);
-        ASSERT_EQ(scanBlocks(pfFile, input, got), 0);
-        rewind(pfFile);
-        const ScanState want = referenceWalk(pfFile, input);
-        fclose(pfFile);
+        expectWalksAgree(image, list, count, check, random() % 2 ? CheckAlgorithm::Crc16 : CheckAlgorithm::Checksum);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The same on images large enough to be read from a mapping of the file.
+TEST(ScanBlocks, MappedWalkEqualsTheDefinition) {
+    std::mt19937 random(778);
+    for (int round = 0; round < 4; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(got.u16CheckValue, want.u16CheckValue);
-        ASSERT_EQ(got.u8BlockIndex, want.u8BlockIndex);
-        ASSERT_EQ(got.u8InBlock, want.u8InBlock);
-        ASSERT_EQ(got.s32LineCounter, want.s32LineCounter);
-        ASSERT_EQ(got.s32CheckLine, want.s32CheckLine);
-        if (want.s32CheckLine > 0) {
-            ASSERT_EQ(got.u64CheckLineOffset, want.u64CheckLineOffset);
+        std::string image;
+        uint32_t first = 0xFFFFFFFF;
+        uint32_t last = 0;
+        while (image.size() < u64MapAtLeast + 200000) {
+            uint32_t partFirst = 0;
+            uint32_t partLast = 0;
+            image += randomImage(random, partFirst, partLast);
+            first = partFirst < first ? partFirst : first;
+            last = partLast > last ? partLast : last;
         }
-        ASSERT_EQ(got.s64HolderOffset, want.s64HolderOffset);
-        ASSERT_EQ(got.u64WalkEndOffset, want.u64WalkEndOffset);
-        ASSERT_EQ(got.u8WalkAtEnd, want.u8WalkAtEnd);
+        uint32_t list[u32MaxAddresses] = {0xFFFF00, 0xFFFFFF};  // first a block no record reaches: read to the end
+        const uint8_t count = round == 0 ? 2 : randomBlocks(random, first, last, list);
+        expectWalksAgree(image, list, count, first + random() % (last - first + 2), CheckAlgorithm::Crc16);
+        if (HasFatalFailure()) return;
     }
 }
 

@@ -3,11 +3,15 @@
 #include "scan/mhxReader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "scan/openFile.h"  // runGuarded
 
 namespace {
 
@@ -153,7 +157,8 @@ void expectSameLines(FILE* pfFile, PlainRecordFunction pfnPlain) {
 }
 
 // The same, reading common record lines in batches (batchFunction) wherever a batch can start.
-void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, size_t* pBatched = nullptr) {
+void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, size_t* pBatched = nullptr,
+                              bool bMapped = false) {
     static MhxReader slow;
     static MhxReader fast;
     static S2Record want;
@@ -167,7 +172,12 @@ void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, si
         expected.push_back(want);
     }
     rewind(pfFile);
-    ASSERT_EQ(openReaderAt(fast, pfFile, 0), 0);
+    if (bMapped) {
+        ASSERT_EQ(openReaderMapped(fast, pfFile), 0);
+        ASSERT_EQ(fast.u8Mapped, 1);
+    } else {
+        ASSERT_EQ(openReaderAt(fast, pfFile, 0), 0);
+    }
     size_t line = 0;
     size_t batched = 0;
     for (;;) {
@@ -197,6 +207,7 @@ void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, si
     }
     EXPECT_EQ(line, expected.size());
     if (pBatched != nullptr) *pBatched = batched;
+    closeReader(fast);
 }
 
 std::vector<PlainBatchFunction> plainBatchReaders() {
@@ -284,6 +295,60 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
     fwrite(bytes.data(), 1, bytes.size(), pfFile);
     for (PlainRecordFunction pfnPlain : plainRecordReaders()) expectSameLines(pfFile, pfnPlain);
     fclose(pfFile);
+}
+
+}  // namespace
+
+namespace {
+
+// A file large enough to be mapped gives the lines of the buffered reader, to its very end (where
+// the reader leaves the mapping for the buffer).
+TEST(MappedReader, GivesTheLinesOfTheBufferedReader) {
+    std::mt19937 random(31);
+    std::string bytes;
+    while (bytes.size() < u64MapAtLeast + 300000) bytes += randomShape(random);
+    for (auto& c : bytes)
+        if (c == '\x1A') c = 'G';
+    bytes += "S2050010004100";  // a last line without a line end
+    FILE* pfFile = tmpfile();
+    fwrite(bytes.data(), 1, bytes.size(), pfFile);
+    fflush(pfFile);
+    for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch, nullptr, true);
+    fclose(pfFile);
+}
+
+// A mapped file that another program shrinks ends the reading with an error, not a bus error.
+TEST(MappedReader, AFileThatShrinksEndsTheReadingWithAnError) {
+    char path[] = "/tmp/mhxsum-shrink-XXXXXX";
+    const int s32Descriptor = mkstemp(path);
+    ASSERT_GE(s32Descriptor, 0);
+    close(s32Descriptor);
+    const std::string line = "S2240000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F20DB\r\n";
+    std::string bytes;
+    while (bytes.size() < 2 * u64MapAtLeast) bytes += line;
+    std::ofstream(path, std::ios::binary) << bytes;
+    FILE* pfFile = fopen(path, "rb");
+    ASSERT_NE(pfFile, nullptr);
+    static MhxReader reader;
+    ASSERT_EQ(openReaderMapped(reader, pfFile), 0);
+    ASSERT_EQ(reader.u8Mapped, 1);
+    ASSERT_EQ(truncate(path, 4096), 0);
+    const int s32Status = runGuarded(
+        [](void* pContext) -> int {
+            MhxReader& mapped = *static_cast<MhxReader*>(pContext);
+            static RecordBatch batch;
+            static S2Record record;
+            for (;;) {
+                if (readPlainBatch(mapped, batch) != 0) continue;
+                LineSpan span;
+                if (readRecordSpan(mapped, span, record) != LineStatus::Line) return 0;
+            }
+        },
+        &reader);
+    EXPECT_EQ(s32Status, 1);
+    closeReader(reader);
+    fclose(pfFile);
+    unlink(path);
 }
 
 }  // namespace
