@@ -339,18 +339,20 @@ __attribute__((target("avx2"))) static bool readPlainRecordAvx2Body(MhxReader& r
 // registers (a copy through memory would wait on the stores just made).
 __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader& reader, RecordBatch& batch) {
     releaseBehind(reader);
-    __m256i ymmZero = _mm256_set1_epi8('0' - 1);
-    __m256i ymmNine = _mm256_set1_epi8('9' + 1);
-    __m256i ymmCase = _mm256_set1_epi8(0x20);
-    __m256i ymmA = _mm256_set1_epi8('a' - 1);
-    __m256i ymmF = _mm256_set1_epi8('f' + 1);
+    // A character is a hex digit when the row of its high nibble and the column of its low nibble
+    // agree: row 3 holds the digits (columns 0 to 9), rows 4 and 6 the letters (columns 1 to 6).
+    // Its value is the low nibble, plus 9 in the letter rows. Three table lookups a vector.
+    __m256i ymmRows = _mm256_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                       0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    __m256i ymmColumns = _mm256_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0,  //
+                                          1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0);
+    __m256i ymmLetterAdd = _mm256_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                            0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     __m256i ymmLowNibble = _mm256_set1_epi8(0x0F);
-    __m256i ymmNine9 = _mm256_set1_epi8(9);
     __m256i ymmWeights = _mm256_set1_epi16(0x0110);
-    // Opaque to the optimizer, so that it keeps them in registers instead of making each again from
-    // an immediate on every line.
-    __asm__("" : "+x"(ymmZero), "+x"(ymmNine), "+x"(ymmCase), "+x"(ymmA));
-    __asm__("" : "+x"(ymmF), "+x"(ymmLowNibble), "+x"(ymmNine9), "+x"(ymmWeights));
+    // Opaque to the optimizer, so that it keeps them in registers instead of making each again on
+    // every line.
+    __asm__("" : "+x"(ymmRows), "+x"(ymmColumns), "+x"(ymmLetterAdd), "+x"(ymmLowNibble), "+x"(ymmWeights));
     // The loop keeps its state in registers. Lines of one file mostly have one length: taking the
     // next line's start from the last length, while this line's length is still being decoded, lets
     // the processor start on the next line at once; a line of another length takes the other branch.
@@ -368,16 +370,15 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
         for (uint32_t u32Part = 0; u32Part < 3; u32Part++) {
             const __m256i ymmText =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pcLine + u32CountPosition + 32 * u32Part));
-            const __m256i ymmDigit =
-                _mm256_and_si256(_mm256_cmpgt_epi8(ymmText, ymmZero), _mm256_cmpgt_epi8(ymmNine, ymmText));
-            const __m256i ymmLower = _mm256_or_si256(ymmText, ymmCase);
-            const __m256i ymmLetter =
-                _mm256_and_si256(_mm256_cmpgt_epi8(ymmLower, ymmA), _mm256_cmpgt_epi8(ymmF, ymmLower));
-            const __m256i ymmNibbles =
-                _mm256_add_epi8(_mm256_and_si256(ymmText, ymmLowNibble), _mm256_and_si256(ymmLetter, ymmNine9));
+            const __m256i ymmLow = _mm256_and_si256(ymmText, ymmLowNibble);
+            const __m256i ymmHigh = _mm256_and_si256(_mm256_srli_epi16(ymmText, 4), ymmLowNibble);
+            const __m256i ymmRow = _mm256_shuffle_epi8(ymmRows, ymmHigh);
+            const __m256i ymmNoDigit = _mm256_cmpeq_epi8(_mm256_and_si256(ymmRow, _mm256_shuffle_epi8(ymmColumns, ymmLow)),
+                                                         _mm256_setzero_si256());
+            const __m256i ymmNibbles = _mm256_add_epi8(ymmLow, _mm256_shuffle_epi8(ymmLetterAdd, ymmHigh));
             const __m256i ymmBytes = _mm256_maddubs_epi16(ymmNibbles, ymmWeights);
             xmmPairs[u32Part] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(ymmBytes, ymmBytes), 0x08));
-            u32Digits[u32Part] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(ymmDigit, ymmLetter)));
+            u32Digits[u32Part] = ~static_cast<uint32_t>(_mm256_movemask_epi8(ymmNoDigit));
         }
         const uint32_t u32Count = static_cast<uint32_t>(_mm_cvtsi128_si32(xmmPairs[0])) & 0xFFu;
         const uint32_t u32DataCount = u32Count - 4u;

@@ -301,6 +301,27 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
 
 namespace {
 
+// Every byte value in every field of a common record line (count, address, data, checksum), read
+// by each short way and batch against the line rule: the digit tables of the vector code and the
+// portable code must agree on all 256 values.
+TEST(ReadRecordSpan, EveryByteInEveryField) {
+    std::mt19937 random(5);
+    const std::string record = randomRecordText(random, 32);
+    std::string bytes;
+    for (uint32_t u32Position : {2u, 3u, 5u, 9u, 10u, 11u, 40u, 73u, 74u, 75u})
+        for (uint32_t u32Byte = 0; u32Byte < 256; u32Byte++) {
+            if (u32Byte == 0x1A) continue;  // it ends the file; the shapes test has it
+            std::string line = record;
+            line[u32Position] = static_cast<char>(u32Byte);
+            bytes += line + "\r\n";
+        }
+    FILE* pfFile = tmpfile();
+    fwrite(bytes.data(), 1, bytes.size(), pfFile);
+    for (PlainRecordFunction pfnPlain : plainRecordReaders()) expectSameLines(pfFile, pfnPlain);
+    for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch);
+    fclose(pfFile);
+}
+
 // A file large enough to be mapped gives the lines of the buffered reader, to its very end (where
 // the reader leaves the mapping for the buffer).
 TEST(MappedReader, GivesTheLinesOfTheBufferedReader) {
