@@ -15,22 +15,21 @@ static RunSettings settings;
 static ScanState scanState;
 static FileOptions fileOptions;
 
-static bool isDirectory(FILE* pfFile) {
-    return fileKind(pfFile) == FileKind::Directory;
+FILE* openMhxFile(const char* pcMhxFile) {
+    // Binary: the line-reading rule handles CR LF and 0x1A the same on every platform.
+    FILE* pfMhxFile = fopen(pcMhxFile, "rb");
+    if (pfMhxFile != nullptr && fileKind(pfMhxFile) == FileKind::Directory) {
+        fclose(pfMhxFile);
+        pfMhxFile = nullptr;
+    }
+    if (pfMhxFile == nullptr) fprintf(stderr, "ERROR#102: MHX file not found: %s\n", pcMhxFile);
+    return pfMhxFile;
 }
 
 // Opens the MHX file and walks it. Returns 0, or 1 after printing the message.
 static int walkMhxFile() {
-    // Binary: the line-reading rule handles CR LF and 0x1A the same on every platform.
-    FILE* pfMhxFile = fopen(settings.pcMhxFile, "rb");
-    if (pfMhxFile != nullptr && isDirectory(pfMhxFile)) {
-        fclose(pfMhxFile);
-        pfMhxFile = nullptr;
-    }
-    if (pfMhxFile == nullptr) {
-        fprintf(stderr, "ERROR#102: MHX file not found: %s\n", settings.pcMhxFile);
-        return 1;
-    }
+    FILE* pfMhxFile = openMhxFile(settings.pcMhxFile);
+    if (pfMhxFile == nullptr) return 1;
     const WalkInput input{settings.u32AddressList, settings.u8AddressCount, settings.u8Algorithm,
                           settings.u32CheckAddress};
     const int s32Failed = scanBlocks(pfMhxFile, input, scanState);
@@ -42,10 +41,7 @@ static int walkMhxFile() {
     return 0;
 }
 
-int runMain(int s32Count, const char* const* ppcVector) {
-    settings = RunSettings{};
-    initScanState(scanState);
-
+int prepareRun(int s32Count, const char* const* ppcVector, RunSettings& runSettings, FileOptions& options) {
     // An empty command line asks for the usage text.
     if (s32Count < 2) {
         printUsage(s32Count > 0 && ppcVector[0] != nullptr ? ppcVector[0] : "");
@@ -55,23 +51,31 @@ int runMain(int s32Count, const char* const* ppcVector) {
     // A single argument that is no option names an options file, whose first line stands in
     // for the command line. Its last token is reached only as the value of the option before it.
     if (s32Count == 2 && ppcVector[1][0] != '-' && ppcVector[1][0] != '/') {
-        if (readOptionsFile(ppcVector[1], fileOptions) != 0) return 1;
-        s32Count = fileOptions.s32TokenCount;
-        ppcVector = fileOptions.pu8ParsedFileOptions;
+        if (readOptionsFile(ppcVector[1], options) != 0) return 1;
+        s32Count = options.s32TokenCount;
+        ppcVector = options.pu8ParsedFileOptions;
     }
 
     // Parse. A non-option at position 1 cannot be told from failure and ends the run silently.
-    if (parseArguments(s32Count, ppcVector, settings) == 1) return 1;
+    if (parseArguments(s32Count, ppcVector, runSettings) == 1) return 1;
 
     // The file names must be there before any file is opened.
-    if (settings.u8ProcedureRequested && settings.pcProcedureFile == nullptr) {
+    if (runSettings.u8ProcedureRequested && runSettings.pcProcedureFile == nullptr) {
         fputs("ERROR#100: Procedure file name missing\n", stderr);
         return 1;
     }
-    if (settings.pcMhxFile == nullptr) {
+    if (runSettings.pcMhxFile == nullptr) {
         fputs("ERROR#101: MHX file name missing\n", stderr);
         return 1;
     }
+    return 0;
+}
+
+int runMain(int s32Count, const char* const* ppcVector) {
+    settings = RunSettings{};
+    initScanState(scanState);
+
+    if (prepareRun(s32Count, ppcVector, settings, fileOptions) != 0) return 1;
 
     // Walk the image and check that every block was reached.
     if (walkMhxFile() != 0) return 1;

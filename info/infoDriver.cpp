@@ -209,36 +209,11 @@ int runInfo(int s32Count, const char* const* ppcVector) {
     bool bJson = false;
     const int s32Done = takeOwnOptions(s32Count, ppcVector, bJson);
     if (s32Done != 0) return s32Done - 1;
-    const char* const* ppcArguments = pcArguments;
 
     // mhxsum's run sequence up to the walk, with its messages.
-    if (s32Count < 2) {
-        printUsage(s32Count > 0 && ppcArguments[0] != nullptr ? ppcArguments[0] : "");
-        return 1;
-    }
-    if (s32Count == 2 && ppcArguments[1][0] != '-' && ppcArguments[1][0] != '/') {
-        if (readOptionsFile(ppcArguments[1], fileOptions) != 0) return 1;
-        s32Count = fileOptions.s32TokenCount;
-        ppcArguments = fileOptions.pu8ParsedFileOptions;
-    }
-    if (parseArguments(s32Count, ppcArguments, settings) == 1) return 1;
-    if (settings.u8ProcedureRequested && settings.pcProcedureFile == nullptr) {
-        fputs("ERROR#100: Procedure file name missing\n", stderr);
-        return 1;
-    }
-    if (settings.pcMhxFile == nullptr) {
-        fputs("ERROR#101: MHX file name missing\n", stderr);
-        return 1;
-    }
-    FILE* pfMhxFile = fopen(settings.pcMhxFile, "rb");
-    if (pfMhxFile != nullptr && fileKind(pfMhxFile) == FileKind::Directory) {
-        fclose(pfMhxFile);
-        pfMhxFile = nullptr;
-    }
-    if (pfMhxFile == nullptr) {
-        fprintf(stderr, "ERROR#102: MHX file not found: %s\n", settings.pcMhxFile);
-        return 1;
-    }
+    if (prepareRun(s32Count, pcArguments, settings, fileOptions) != 0) return 1;
+    FILE* pfMhxFile = openMhxFile(settings.pcMhxFile);
+    if (pfMhxFile == nullptr) return 1;
 
     // The walk and the survey, over the whole image.
     const WalkInput input{settings.u32AddressList, settings.u8AddressCount, settings.u8Algorithm,
