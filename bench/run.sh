@@ -44,10 +44,15 @@ rows=()
 for entry in "64KiB 10000" "1MiB 100000" "16MiB 1000000"; do
   read -r name bytes <<<"$entry"
   image=$work/$name.mhx
-  build-bench/mhxgen "$image" 0 "$bytes" 20 2>/dev/null
+  # Both images are copies of the generator's output, so that they sit in the page cache alike (a
+  # file written in small pieces maps more slowly than a copy of it: mhxgen's own output costs
+  # mhxsum about 15 % more at 16 MiB, cksum nothing).
+  build-bench/mhxgen "$work/$name-generated.mhx" 0 "$bytes" 20 2>/dev/null
+  cp "$work/$name-generated.mhx" "$image"
   last=$(printf '%X' $((0x$bytes - 1)))
   check=$(printf '%X' $((0x$bytes - 2)))
   cp "$image" "$work/$name-patch.mhx"
+  sync  # the fresh images are written out first, so that no write-back competes with the runs
   lines=$(wc -l <"$image")
   compute=("$sum" -ran "0,$last" -mhx "$image")
   patch=("$sum" -ran "0,$last" -mhx "$work/$name-patch.mhx" -p "$check")
