@@ -5,6 +5,10 @@
 #include <climits>
 #include <cstring>  // memcpy
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>  // AVX2, used only where the processor reports it
+#endif
+
 #include "scan/checkValue.h"
 #include "scan/openFile.h"
 
@@ -88,26 +92,87 @@ void startWalk(ScanState& state) {
     state.u8BlockIndex = 0;
 }
 
-// A record of a batch that lies wholly inside the current block, short of its last address, and
-// holds no byte of the check word: the walk enters the block with it (if it has not yet), feeds all
-// of it, and completes nothing. Such records, one after the other, go into the check at once.
-static inline bool isInnerRecord(uint32_t u32Address, uint32_t u32Count, const ScanState& state,
-                                 const WalkInput& input) {
-    const uint32_t u32RecordLast = u32Address + u32Count - 1u;
-    return u32Address != 0 && u32RecordLast >= u32Address && input.pu32AddressList[state.u8BlockIndex] <= u32Address &&
-           u32RecordLast < input.pu32AddressList[state.u8BlockIndex + 1] &&
-           input.u32CheckAddress - u32Address >= u32Count && input.u32CheckAddress + 1u - u32Address >= u32Count;
+// A record of a batch is inner when it lies wholly inside the current block, short of its last
+// address, and holds no byte of the check word: the walk enters the block with it (if it has not
+// yet), feeds all of it, and completes nothing. Such records, one after the other, go into the
+// check at once.
+
+uint64_t innerRecordsPortable(const RecordBatch& batch, uint32_t u32First, uint32_t u32Last, uint32_t u32Check) {
+    uint64_t u64Inner = 0;
+    for (uint32_t u32Record = 0; u32Record < batch.u32Count; u32Record++) {
+        const uint32_t u32Address = batch.u32Address[u32Record];
+        const uint32_t u32Count = batch.u8DataCount[u32Record];
+        const uint32_t u32RecordLast = u32Address + u32Count - 1u;
+        const bool bInner = u32Address != 0 && u32RecordLast >= u32Address && u32First <= u32Address &&
+                            u32RecordLast < u32Last && u32Check - u32Address >= u32Count &&
+                            u32Check + 1u - u32Address >= u32Count;
+        u64Inner |= uint64_t{bInner} << u32Record;
+    }
+    return u64Inner;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same, eight records a vector. A batch's addresses are 24-bit, so a record's last address
+// never wraps around. Unsigned comparisons are signed ones with the top bits flipped.
+__attribute__((target("avx2"))) static uint64_t innerRecordsAvx2Body(const RecordBatch& batch, uint32_t u32First,
+                                                                     uint32_t u32Last, uint32_t u32Check) {
+    const __m256i ymmFlip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256i ymmFirst = _mm256_set1_epi32(static_cast<int>(u32First ^ 0x80000000u));
+    const __m256i ymmLast = _mm256_set1_epi32(static_cast<int>(u32Last ^ 0x80000000u));
+    const __m256i ymmCheck = _mm256_set1_epi32(static_cast<int>(u32Check));
+    const __m256i ymmOne = _mm256_set1_epi32(1);
+    uint64_t u64Inner = 0;
+    for (uint32_t u32Record = 0; u32Record < batch.u32Count; u32Record += 8) {
+        const __m256i ymmAddress = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(batch.u32Address + u32Record));
+        uint64_t u64Counts;
+        memcpy(&u64Counts, batch.u8DataCount + u32Record, sizeof(u64Counts));
+        const __m256i ymmCount = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(u64Counts)));
+        const __m256i ymmRecordLast = _mm256_sub_epi32(_mm256_add_epi32(ymmAddress, ymmCount), ymmOne);
+        const __m256i ymmCountFlipped = _mm256_xor_si256(ymmCount, ymmFlip);
+        const __m256i ymmCheckOffset = _mm256_xor_si256(_mm256_sub_epi32(ymmCheck, ymmAddress), ymmFlip);
+        const __m256i ymmHighOffset = _mm256_xor_si256(_mm256_sub_epi32(_mm256_add_epi32(ymmCheck, ymmOne), ymmAddress), ymmFlip);
+        __m256i ymmOuter = _mm256_cmpeq_epi32(ymmAddress, _mm256_setzero_si256());
+        ymmOuter = _mm256_or_si256(ymmOuter, _mm256_cmpgt_epi32(ymmFirst, _mm256_xor_si256(ymmAddress, ymmFlip)));
+        ymmOuter = _mm256_or_si256(ymmOuter,
+                                   _mm256_xor_si256(_mm256_cmpgt_epi32(ymmLast, _mm256_xor_si256(ymmRecordLast, ymmFlip)),
+                                                    _mm256_set1_epi32(-1)));
+        ymmOuter = _mm256_or_si256(ymmOuter, _mm256_cmpgt_epi32(ymmCountFlipped, ymmCheckOffset));
+        ymmOuter = _mm256_or_si256(ymmOuter, _mm256_cmpgt_epi32(ymmCountFlipped, ymmHighOffset));
+        const uint32_t u32Bits = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(ymmOuter))) & 0xFFu;
+        u64Inner |= uint64_t{u32Bits} << u32Record;
+    }
+    return batch.u32Count >= 64 ? u64Inner : u64Inner & ((uint64_t{1} << batch.u32Count) - 1);
+}
+#endif
+
+InnerRecordsFunction innerRecordsAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();  // this may run before the runtime's own start-up code
+    if (__builtin_cpu_supports("avx2")) return innerRecordsAvx2Body;
+#endif
+    return nullptr;
+}
+
+// Chosen once, at start-up, from what the processor offers.
+static const InnerRecordsFunction pfnInnerRecords =
+    innerRecordsAvx2() != nullptr ? innerRecordsAvx2() : innerRecordsPortable;
+
+// The inner records of the batch for the block the walk is at.
+static inline uint64_t innerRecords(const RecordBatch& batch, const ScanState& state, const WalkInput& input) {
+    return pfnInnerRecords(batch, input.pu32AddressList[state.u8BlockIndex], input.pu32AddressList[state.u8BlockIndex + 1],
+                           input.u32CheckAddress);
 }
 
 WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record, ScanState& state,
                    const WalkInput& input, const BatchObserver* pObserver) {
+    uint64_t u64Inner = innerRecords(batch, state, input);
     uint32_t u32Record = 0;
     while (u32Record < batch.u32Count) {
-        // The run of inner records from here: counted in registers, fed in one go.
+        // The run of inner records from here, fed in one go.
+        const uint64_t u64Ahead = ~(u64Inner >> u32Record);
+        const uint32_t u32Run = u64Ahead == 0 ? 64 - u32Record : static_cast<uint32_t>(__builtin_ctzll(u64Ahead));
         const uint32_t u32RunStart = u32Record;
-        while (u32Record < batch.u32Count &&
-               isInnerRecord(batch.u32Address[u32Record], batch.u8DataCount[u32Record], state, input))
-            u32Record++;
+        u32Record += u32Run < batch.u32Count - u32Record ? u32Run : batch.u32Count - u32Record;
         if (u32Record > u32RunStart) {
             if (pObserver != nullptr)
                 pObserver->pfnRecords(pObserver->pContext, u32RunStart, u32Record - u32RunStart, state.u8BlockIndex, true);
@@ -137,6 +202,8 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
             rewindToBatchRecordEnd(reader, batch, u32Record);
             return step;
         }
+        // A completed block moves the bounds that make a record inner.
+        if (state.u8BlockIndex != u8BlockBefore) u64Inner = innerRecords(batch, state, input);
         u32Record++;
     }
     return WalkStep::Next;

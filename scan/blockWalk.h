@@ -63,6 +63,14 @@ struct BatchObserver {
     void* pContext;
 };
 
+// The inner records of a batch for a block from u32First to u32Last and check address u32Check, as
+// bits (bit i for record i): those that lie wholly inside the block, short of u32Last, hold no byte
+// of the check word, and are data records. The portable and the AVX2 versions (null when this
+// processor or build has none) give the same; walkBatch uses the fastest. For tests.
+uint64_t innerRecordsPortable(const RecordBatch& batch, uint32_t u32First, uint32_t u32Last, uint32_t u32Check);
+using InnerRecordsFunction = uint64_t (*)(const RecordBatch&, uint32_t, uint32_t, uint32_t);
+InnerRecordsFunction innerRecordsAvx2();
+
 // Walks a batch of common record lines exactly as walkRecord would one by one: runs of records
 // that lie inside the current block short of its end, without the check word, are fed at once;
 // every other record takes walkRecord. When the walk is Done (or Failed) at a record, the reader

@@ -240,3 +240,28 @@ TEST(ScanBlocks, MappedWalkEqualsTheDefinition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The vector test of which records are inner gives the portable one's answer, on batches whose
+// records sit at and around the block's ends and the check word.
+TEST(InnerRecords, Avx2EqualsPortable) {
+    if (innerRecordsAvx2() == nullptr) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 random(91);
+    static RecordBatch batch;
+    for (int round = 0; round < 20000; round++) {
+        const uint32_t first = random() % 0x1000;
+        const uint32_t last = first + 1 + random() % 0x200;
+        const uint32_t check = round % 7 == 0 ? 0xFFFFFFFFu : first + random() % 0x240 - 0x20;
+        batch.u32Count = 1 + random() % u32BatchRecords;
+        for (uint32_t i = 0; i < u32BatchRecords; i++) {
+            batch.u8DataCount[i] = static_cast<uint8_t>(1 + random() % 43);
+            const uint32_t near = random() % 4 == 0 ? last : random() % 2 ? first : check;
+            batch.u32Address[i] = random() % 8 == 0 ? 0 : (near + random() % 90 - 45) & 0xFFFFFF;
+        }
+        ASSERT_EQ(innerRecordsAvx2()(batch, first, last, check), innerRecordsPortable(batch, first, last, check))
+            << "round " << round;
+    }
+}
+
+}  // namespace
