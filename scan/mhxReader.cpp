@@ -334,6 +334,30 @@ __attribute__((target("avx2"))) static bool readPlainRecordAvx2Body(MhxReader& r
     return true;
 }
 
+// "S2" as the two bytes of a 16-bit load (in the machine's byte order).
+static const uint16_t u16RecordTypeS2 = [] {
+    uint16_t u16Type;
+    memcpy(&u16Type, "S2", sizeof(u16Type));
+    return u16Type;
+}();
+
+// For each data count, the characters from the count through the checksum pair that must be
+// digits: bits of the first 64 characters, and of the 32 after them.
+struct DigitMasks {
+    uint64_t u64Low[u32MaxRecordDataBytes + 1];
+    uint32_t u32High[u32MaxRecordDataBytes + 1];
+};
+static constexpr DigitMasks makeDigitMasks() {
+    DigitMasks masks{};
+    for (uint32_t u32Count = 0; u32Count <= u32MaxRecordDataBytes; u32Count++) {
+        const uint32_t u32Chars = 2 * (u32Count + 5);
+        masks.u64Low[u32Count] = u32Chars >= 64 ? ~uint64_t{0} : (uint64_t{1} << u32Chars) - 1;
+        masks.u32High[u32Count] = u32Chars <= 64 ? 0u : static_cast<uint32_t>((uint64_t{1} << (u32Chars - 64)) - 1);
+    }
+    return masks;
+}
+static constexpr DigitMasks digitMasks = makeDigitMasks();
+
 // The batch in one loop, with the vector constants made once: each line's 96 characters from the
 // count on are decoded and checked as three vectors, and the data bytes are shifted into place in
 // registers (a copy through memory would wait on the stores just made).
@@ -364,7 +388,9 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
     if (reader.u8Stopped) u32Records = u32BatchRecords;
     while (u32Records < u32BatchRecords && u32Fill - u32Pos >= u32MaxLineChars + 1) {
         const char* pcLine = reinterpret_cast<const char*>(reader.pu8Data + u32Pos);
-        if (pcLine[0] != 'S' || pcLine[1] != '2') break;
+        uint16_t u16Type;
+        memcpy(&u16Type, pcLine, sizeof(u16Type));
+        if (u16Type != u16RecordTypeS2) break;
         __m128i xmmPairs[3];
         uint32_t u32Digits[3];
         for (uint32_t u32Part = 0; u32Part < 3; u32Part++) {
@@ -384,10 +410,9 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
         const uint32_t u32DataCount = u32Count - 4u;
         if (u32Count <= 4 || u32DataCount > u32MaxRecordDataBytes) break;
         // Every character from the count through the checksum pair must be a digit.
-        const uint32_t u32DigitChars = 2 * (u32DataCount + 5);
         const uint64_t u64DigitsLow = u32Digits[0] | uint64_t{u32Digits[1]} << 32;
-        if ((~u64DigitsLow & lowBits(u32DigitChars)) != 0) break;
-        if (u32DigitChars > 64 && (~uint64_t{u32Digits[2]} & lowBits(u32DigitChars - 64)) != 0) break;
+        if (((~u64DigitsLow & digitMasks.u64Low[u32DataCount]) | (~u32Digits[2] & digitMasks.u32High[u32DataCount])) != 0)
+            break;
         PlainFields fields;
         fields.u32DataCount = u32DataCount;
         fields.u32Text = u32DataPosition + 2 * u32DataCount + 2;
