@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // fuzzRecordLine.cpp -- any bytes as a record line, as a hex text, and as a whole file: the parser
-// stays inside the line, and the walk's short way through lines sees what the line rule sees.
+// stays inside the line, and the walk's spans and batches of lines see what the line rule sees.
 #include <cstdio>
 #include <cstring>
 

@@ -8,9 +8,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>  // SSE2 is part of every x86-64 processor, so this path needs no run-time check
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>  // AVX2, used only where the processor reports it
+#endif
 
 #include "scan/hexText.h"
-#include "scan/hexVector.h"
 #include "scan/openFile.h"
 
 constexpr uint8_t u8CtrlZ = 0x1A;
@@ -241,61 +243,10 @@ static inline bool parsePlainPortable(const char* pcLine, uint8_t* pu8Data, Plai
     return true;
 }
 
-// A mask of the u32Count lowest bits, 0 to 64 of them.
-static inline uint64_t lowBits(uint32_t u32Count) {
-    return u32Count >= 64 ? ~uint64_t{0} : (uint64_t{1} << u32Count) - 1;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same in one pass: the pairs from the count on (count, three address bytes, at most 43 data
-// bytes and the checksum: 48 pairs, 96 characters, all inside the 100 bytes known to be there)
-// are decoded and checked 32 characters at a time, before the count is even known.
-__attribute__((target("avx2"))) static inline bool parsePlainAvx2(const char* pcLine, uint8_t* pu8Data,
-                                                                  PlainFields& fields) {
-    if (pcLine[0] != 'S' || pcLine[1] != '2') return false;
-    uint8_t u8Pairs[48];
-    const uint64_t u64DigitsLow = decodeThirtyTwoAvx2(pcLine + u32CountPosition, u8Pairs) |
-                                  uint64_t{decodeThirtyTwoAvx2(pcLine + u32CountPosition + 32, u8Pairs + 16)} << 32;
-    const uint32_t u32DigitsHigh = decodeThirtyTwoAvx2(pcLine + u32CountPosition + 64, u8Pairs + 32);
-    fields.u32DataCount = u8Pairs[0] - 4u;
-    if (u8Pairs[0] <= 4 || fields.u32DataCount > u32MaxRecordDataBytes) return false;
-    // Every character from the count through the checksum pair must be a digit.
-    const uint32_t u32Digits = 2 * (fields.u32DataCount + 5);
-    if ((~u64DigitsLow & lowBits(u32Digits)) != 0) return false;
-    if (u32Digits > 64 && (~uint64_t{u32DigitsHigh} & lowBits(u32Digits - 64)) != 0) return false;
-    fields.u32Text = u32DataPosition + 2 * fields.u32DataCount + 2;
-    if (!plainLineEnd(pcLine, fields)) return false;
-    fields.u32Address = (static_cast<uint32_t>(u8Pairs[1]) << 16) | (static_cast<uint32_t>(u8Pairs[2]) << 8) | u8Pairs[3];
-    memcpy(pu8Data, u8Pairs + 4, sizeof(u8Pairs) - 4);
-    return true;
-}
-#endif
-
 // At least 100 bytes lie at the reader's position and no 0x1A was met: a common record line may
 // be parsed there.
 static inline bool plainLineFits(const MhxReader& reader) {
     return !reader.u8Stopped && reader.u32Fill - reader.u32Pos >= u32MaxLineChars + 1;
-}
-
-// Takes the parsed line: the span, the record's fields, and the reader past its line end.
-static inline void takePlainRecord(MhxReader& reader, LineSpan& span, S2Record& record, const PlainFields& fields) {
-    span.pcText = reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos);
-    span.u32Text = fields.u32Text;
-    span.u8LineEnd = 1;
-    span.u64Offset = reader.u64BufferOffset + reader.u32Pos;
-    record.u32S2Address = fields.u32Address;
-    record.u8S2DataCount = static_cast<uint8_t>(fields.u32DataCount);
-    record.u8Truncated = 0;
-    reader.u32Pos += fields.u32Raw;
-}
-
-bool readPlainRecordPortable(MhxReader& reader, LineSpan& span, S2Record& record) {
-    PlainFields fields;
-    if (!plainLineFits(reader) ||
-        !parsePlainPortable(reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos), record.u8S2Data, fields))
-        return false;
-    takePlainRecord(reader, span, record, fields);
-    return true;
 }
 
 // Notes the parsed line as the batch's next record and moves the reader past it.
@@ -324,16 +275,6 @@ uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) static bool readPlainRecordAvx2Body(MhxReader& reader, LineSpan& span,
-                                                                    S2Record& record) {
-    PlainFields fields;
-    if (!plainLineFits(reader) ||
-        !parsePlainAvx2(reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos), record.u8S2Data, fields))
-        return false;
-    takePlainRecord(reader, span, record, fields);
-    return true;
-}
-
 // "S2" as the two bytes of a 16-bit load (in the machine's byte order).
 static const uint16_t u16RecordTypeS2 = [] {
     uint16_t u16Type;
@@ -445,14 +386,6 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
 }
 #endif
 
-PlainRecordFunction readPlainRecordAvx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();  // this may run before the runtime's own start-up code
-    if (__builtin_cpu_supports("avx2")) return readPlainRecordAvx2Body;
-#endif
-    return nullptr;
-}
-
 PlainBatchFunction readPlainBatchAvx2() {
 #if defined(__x86_64__) && defined(__GNUC__)
     __builtin_cpu_init();  // this may run before the runtime's own start-up code
@@ -462,8 +395,6 @@ PlainBatchFunction readPlainBatchAvx2() {
 }
 
 // Chosen once, at start-up, from what the processor offers.
-static const PlainRecordFunction pfnReadPlainRecord =
-    readPlainRecordAvx2() != nullptr ? readPlainRecordAvx2() : readPlainRecordPortable;
 static const PlainBatchFunction pfnReadPlainBatch =
     readPlainBatchAvx2() != nullptr ? readPlainBatchAvx2() : readPlainBatchPortable;
 
@@ -474,11 +405,6 @@ void rewindToBatchRecordEnd(MhxReader& reader, const RecordBatch& batch, uint32_
 }
 
 LineStatus readRecordSpan(MhxReader& reader, LineSpan& span, S2Record& record) {
-    return readRecordSpanWith(reader, span, record, pfnReadPlainRecord);
-}
-
-LineStatus readRecordSpanWith(MhxReader& reader, LineSpan& span, S2Record& record, PlainRecordFunction pfnPlain) {
-    if (pfnPlain(reader, span, record)) return LineStatus::Line;
     const LineStatus status = nextLineSpan(reader, span);
     if (status == LineStatus::Line) parseRecordText(span.pcText, span.u32Text, span.u8LineEnd, record);
     return status;

@@ -64,18 +64,9 @@ LineStatus readMhxLine(MhxReader& reader, S2Record& record);
 // results as readMhxLine.
 LineStatus nextLineSpan(MhxReader& reader, LineSpan& span);
 
-// nextLineSpan and parseRecordText in one, with a short way for the common record line.
+// nextLineSpan and parseRecordText in one: the next line where it lies, and its record.
 LineStatus readRecordSpan(MhxReader& reader, LineSpan& span, S2Record& record);
 
-// The short way alone: when the next line is a common record line ("S2", count and address,
-// 1 to 43 data pairs and a checksum pair, all plain hex digits, then LF or CR LF) and at least
-// 100 bytes are in the buffer, takes it as nextLineSpan and parseRecordText would and returns
-// true. Otherwise returns false and the reader has not moved; the record's data bytes may have
-// been written. The portable version, and the AVX2 one (null when this processor or build has
-// none); readRecordSpan uses the fastest. For tests.
-bool readPlainRecordPortable(MhxReader& reader, LineSpan& span, S2Record& record);
-using PlainRecordFunction = bool (*)(MhxReader&, LineSpan&, S2Record&);
-PlainRecordFunction readPlainRecordAvx2();
 // Up to this many common record lines are read at once.
 constexpr uint32_t u32BatchRecords = 64;
 
@@ -90,8 +81,9 @@ struct RecordBatch {
     uint8_t u8Data[u32BatchRecords * u32MaxRecordDataBytes + 64];  // slack for whole-vector stores
 };
 
-// Reads the common record lines that follow, as long as each has the 100 bytes the short way
-// needs in the buffer, up to u32BatchRecords of them: each exactly as readRecordSpan would read it.
+// Reads the common record lines that follow ("S2", count and address, 1 to 43 data pairs and a
+// checksum pair, all plain hex digits, then LF or CR LF), as long as each has 100 bytes after its
+// start in the buffer, up to u32BatchRecords of them: each exactly as readRecordSpan would read it.
 // Returns their number (0 when the next line is no common record line); the reader is past them.
 // Portable and AVX2 versions (null when this processor or build has none) are there for tests.
 uint32_t readPlainBatch(MhxReader& reader, RecordBatch& batch);
@@ -102,9 +94,6 @@ PlainBatchFunction readPlainBatchAvx2();
 // Puts the reader back right after the line of record u32Record of the last batch, so that the
 // lines after it are read again.
 void rewindToBatchRecordEnd(MhxReader& reader, const RecordBatch& batch, uint32_t u32Record);
-
-// readRecordSpan with the given short way, so that tests can hold each against the line rule.
-LineStatus readRecordSpanWith(MhxReader& reader, LineSpan& span, S2Record& record, PlainRecordFunction pfnPlain);
 
 // File offset of the byte after the last line read.
 uint64_t readerOffset(const MhxReader& reader);

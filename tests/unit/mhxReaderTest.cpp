@@ -122,9 +122,9 @@ std::string randomShape(std::mt19937& random) {
     return line + pcEnd;
 }
 
-// Reads every line of pfFile through the short way pfnPlain and holds each against the line rule and
+// Reads every line of pfFile through readRecordSpan and holds each against the line rule and
 // parseRecordLine.
-void expectSameLines(FILE* pfFile, PlainRecordFunction pfnPlain) {
+void expectSameLines(FILE* pfFile) {
     static MhxReader slow;
     static MhxReader fast;
     static S2Record want;
@@ -140,7 +140,7 @@ void expectSameLines(FILE* pfFile, PlainRecordFunction pfnPlain) {
     ASSERT_EQ(openReaderAt(fast, pfFile, 0), 0);
     size_t line = 0;
     LineSpan span;
-    while (readRecordSpanWith(fast, span, got, pfnPlain) == LineStatus::Line) {
+    while (readRecordSpan(fast, span, got) == LineStatus::Line) {
         ASSERT_LT(line, expected.size());
         const S2Record& e = expected[line++];
         ASSERT_EQ(span.u64Offset, e.u64LineOffset) << "line " << line;
@@ -198,7 +198,7 @@ void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, si
         batched += count;
         if (count != 0) continue;
         LineSpan span;
-        if (readRecordSpanWith(fast, span, got, readPlainRecordPortable) != LineStatus::Line) break;
+        if (readRecordSpan(fast, span, got) != LineStatus::Line) break;
         ASSERT_LT(line, expected.size());
         const S2Record& e = expected[line++];
         ASSERT_EQ(span.u64Offset, e.u64LineOffset) << "line " << line;
@@ -216,17 +216,10 @@ std::vector<PlainBatchFunction> plainBatchReaders() {
     return readers;
 }
 
-std::vector<PlainRecordFunction> plainRecordReaders() {
-    std::vector<PlainRecordFunction> readers{readPlainRecordPortable};
-    if (readPlainRecordAvx2() != nullptr) readers.push_back(readPlainRecordAvx2());
-    return readers;
-}
-
-// Each short way through common record lines (portable, and AVX2 where the processor has it), one
-// line at a time and in batches, must
-// see exactly the lines and fields that the line rule and parseRecordLine give, whatever the file
-// holds. The files are large enough that almost every line has the 100 bytes after it that the
-// short way needs.
+// The spans, and each batch reader of common record lines (portable, and AVX2 where the processor
+// has it), must see exactly the lines and fields that the line rule and parseRecordLine give,
+// whatever the file holds. The files are large enough that almost every line has the 100 bytes
+// after it that a batch needs.
 TEST(ReadRecordSpan, EachShortWayEqualsReadAndParse) {
     std::mt19937 random(4242);
     for (int round = 0; round < 100; round++) {
@@ -239,11 +232,7 @@ TEST(ReadRecordSpan, EachShortWayEqualsReadAndParse) {
         }
         FILE* pfFile = tmpfile();
         fwrite(bytes.data(), 1, bytes.size(), pfFile);
-        for (PlainRecordFunction pfnPlain : plainRecordReaders()) {
-            SCOPED_TRACE(pfnPlain == readPlainRecordPortable ? "portable" : "avx2");
-            expectSameLines(pfFile, pfnPlain);
-            if (HasFatalFailure()) break;
-        }
+        expectSameLines(pfFile);
         for (PlainBatchFunction pfnBatch : plainBatchReaders()) {
             SCOPED_TRACE(pfnBatch == readPlainBatchPortable ? "portable batch" : "avx2 batch");
             size_t batched = 0;
@@ -285,7 +274,7 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
         FILE* pfFile = tmpfile();
         const std::string bytes = shape + filler;
         fwrite(bytes.data(), 1, bytes.size(), pfFile);
-        for (PlainRecordFunction pfnPlain : plainRecordReaders()) expectSameLines(pfFile, pfnPlain);
+        expectSameLines(pfFile);
         for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch);
         fclose(pfFile);
     }
@@ -293,7 +282,7 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
     FILE* pfFile = tmpfile();
     const std::string bytes = filler + record43;
     fwrite(bytes.data(), 1, bytes.size(), pfFile);
-    for (PlainRecordFunction pfnPlain : plainRecordReaders()) expectSameLines(pfFile, pfnPlain);
+    expectSameLines(pfFile);
     fclose(pfFile);
 }
 
@@ -302,7 +291,7 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
 namespace {
 
 // Every byte value in every field of a common record line (count, address, data, checksum), read
-// by each short way and batch against the line rule: the digit tables of the vector code and the
+// by each batch reader against the line rule: the digit tables of the vector code and the
 // portable code must agree on all 256 values.
 TEST(ReadRecordSpan, EveryByteInEveryField) {
     std::mt19937 random(5);
@@ -317,7 +306,7 @@ TEST(ReadRecordSpan, EveryByteInEveryField) {
         }
     FILE* pfFile = tmpfile();
     fwrite(bytes.data(), 1, bytes.size(), pfFile);
-    for (PlainRecordFunction pfnPlain : plainRecordReaders()) expectSameLines(pfFile, pfnPlain);
+    expectSameLines(pfFile);
     for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch);
     fclose(pfFile);
 }
