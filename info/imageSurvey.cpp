@@ -222,8 +222,10 @@ static uint32_t byteSum(const uint8_t* pu8Data, uint32_t u32Count) {
 #endif
 }
 
-void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
-                       uint32_t u32Count, const uint8_t* pu8Data, const WalkView& view, const WalkInput& input) {
+// The facts of a common record line as a line: its number, its line end, its type, its checksum
+// and its address order. Returns its number.
+static uint64_t surveyPlainLine(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
+                                uint32_t u32Count, const uint8_t* pu8Data) {
     const uint64_t u64Line = ++survey.u64Lines;
     const uint32_t u32Text = u32DataPosition + 2 * u32Count + 2;
     if (u32RawBytes == u32Text + 2) {
@@ -240,6 +242,12 @@ void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawB
                             u32Checksum + byteSum(pu8Data, u32Count);
     if ((u32Sum & 0xFF) != 0xFF) noteFact(survey.badChecksum, u64Line);
     noteOrder(survey, u32Address, u32Count, u64Line);
+    return u64Line;
+}
+
+void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
+                       uint32_t u32Count, const uint8_t* pu8Data, const WalkView& view, const WalkInput& input) {
+    const uint64_t u64Line = surveyPlainLine(survey, pcLine, u32RawBytes, u32Address, u32Count, pu8Data);
     if (u32Address == 0) {
         markRecord(0, u32Count - 1, Cover::AddressZero, input);
         return;
@@ -252,47 +260,29 @@ void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawB
 
 void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t* pu8Buffer, uint64_t u64BufferOffset,
                     uint32_t u32First, uint32_t u32Count, const WalkView& view, const WalkInput& input) {
-    if (u32Count == 1 || !view.bWalking || !view.bFed) {
-        for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
-            const uint32_t u32Pos = static_cast<uint32_t>(batch.u64Offset[u32Record] - u64BufferOffset);
-            surveyPlainRecord(survey, reinterpret_cast<const char*>(pu8Buffer + u32Pos),
-                              batch.u32NextPos[u32Record] - u32Pos, batch.u32Address[u32Record],
-                              batch.u8DataCount[u32Record], batch.u8Data + batch.u32DataAt[u32Record], view, input);
-        }
-        return;
-    }
-    // A run of records fed whole into one block: the line facts one by one, the counted addresses
-    // a stretch at a time.
+    // A run of more than one fed record lies whole inside one block: its counted addresses are
+    // marked a stretch at a time.
+    const bool bFedRun = u32Count > 1 && view.bWalking && view.bFed;
     uint32_t u32SpanFirst = batch.u32Address[u32First];
     uint32_t u32SpanEnd = u32SpanFirst;  // the address after the stretch so far
-    uint64_t u64Fed = 0;
     for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
-        const uint64_t u64Line = ++survey.u64Lines;
         const uint32_t u32Address = batch.u32Address[u32Record];
         const uint32_t u32Bytes = batch.u8DataCount[u32Record];
+        const uint8_t* pu8Data = batch.u8Data + batch.u32DataAt[u32Record];
         const uint32_t u32Pos = static_cast<uint32_t>(batch.u64Offset[u32Record] - u64BufferOffset);
         const char* pcLine = reinterpret_cast<const char*>(pu8Buffer + u32Pos);
-        const uint32_t u32Text = u32DataPosition + 2 * u32Bytes + 2;
-        if (batch.u32NextPos[u32Record] - u32Pos == u32Text + 2) {
-            survey.u64CrLfLines++;
-        } else {
-            survey.u64LfLines++;
+        const uint32_t u32RawBytes = batch.u32NextPos[u32Record] - u32Pos;
+        if (!bFedRun) {
+            surveyPlainRecord(survey, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data, view, input);
+            continue;
         }
-        const uint32_t u32Checksum = hexDigitValue(pcLine[u32Text - 2]) << 4 | hexDigitValue(pcLine[u32Text - 1]);
-        const uint32_t u32Sum = (u32Bytes + 4) + (u32Address >> 16) + ((u32Address >> 8) & 0xFF) + (u32Address & 0xFF) +
-                                u32Checksum + byteSum(batch.u8Data + batch.u32DataAt[u32Record], u32Bytes);
-        if ((u32Sum & 0xFF) != 0xFF) noteFact(survey.badChecksum, u64Line);
-        noteOrder(survey, u32Address, u32Bytes, u64Line);
+        surveyPlainLine(survey, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data);
         if (u32Address != u32SpanEnd) {
             markCounted(u32SpanFirst, u32SpanEnd - 1);
             u32SpanFirst = u32Address;
         }
         u32SpanEnd = u32Address + u32Bytes;
-        u64Fed += u32Bytes;
+        survey.block[view.u8BlockBefore / 2].u64BytesFed += u32Bytes;
     }
-    markCounted(u32SpanFirst, u32SpanEnd - 1);
-    survey.block[view.u8BlockBefore / 2].u64BytesFed += u64Fed;
-    survey.u64RecordsOfType[2] += u32Count;
-    survey.u8NoFinalLineEnd = 0;
-    survey.u8UnreadS2 = 0;
+    if (bFedRun) markCounted(u32SpanFirst, u32SpanEnd - 1);
 }

@@ -47,10 +47,12 @@ static void printHelp() {
           stdout);
 }
 
-// What the walk did with one data record: whether it was fed, given the block it was at.
-static bool isFed(const S2Record& line, uint8_t u8BlockBefore, uint8_t u8InBlockBefore) {
-    const uint32_t u32Last = line.u32S2Address + line.u8S2DataCount - 1u;
-    return isDataRecord(line) && (u8InBlockBefore || u32Last >= settings.u32AddressList[u8BlockBefore]);
+// Notes where the walk entered and completed the block it was at before the next u32Lines lines:
+// entered by the first of them when they were fed, completed by the last when the block moved on.
+static void noteBlockProgress(uint8_t u8BlockBefore, bool bFed, uint32_t u32Lines) {
+    BlockFacts& block = survey.block[u8BlockBefore / 2];
+    if (bFed && block.u64EnteredLine == 0) block.u64EnteredLine = survey.u64Lines + 1;
+    if (scanState.u8BlockIndex != u8BlockBefore) block.u64CompletedLine = survey.u64Lines + u32Lines;
 }
 
 // Hears of the records the walk takes in a batch, a run at a time: notes where blocks were entered
@@ -60,9 +62,7 @@ struct WalkedBatch {
 };
 static void onWalkedRecords(void* pContext, uint32_t u32First, uint32_t u32Count, uint8_t u8BlockBefore, bool bFed) {
     const WalkInput& input = *static_cast<WalkedBatch*>(pContext)->pInput;
-    BlockFacts& block = survey.block[u8BlockBefore / 2];
-    if (bFed && block.u64EnteredLine == 0) block.u64EnteredLine = survey.u64Lines + 1;
-    if (scanState.u8BlockIndex != u8BlockBefore) block.u64CompletedLine = survey.u64Lines + u32Count;
+    noteBlockProgress(u8BlockBefore, bFed, u32Count);
     surveyPlainRun(survey, batch, reader.pu8Data, reader.u64BufferOffset, u32First, u32Count,
                    WalkView{true, u8BlockBefore, bFed, false}, input);
 }
@@ -123,16 +123,14 @@ static int readImageGuarded(void* pContext) {
         record.u64LineOffset = span.u64Offset;
         WalkView view{bWalking, scanState.u8BlockIndex, false, false};
         if (bWalking) {
-            view.bFed = isFed(record, scanState.u8BlockIndex, scanState.u8InBlock);
+            view.bFed = walkFeeds(record, scanState, input);
             const WalkStep step = walkRecord(record, scanState, input);
             if (step == WalkStep::Failed) {
                 fputs(pcMhxFileErrorMessage, stderr);
                 survey.u8Reported = 1;
                 return 1;
             }
-            BlockFacts& block = survey.block[view.u8BlockBefore / 2];
-            if (view.bFed && block.u64EnteredLine == 0) block.u64EnteredLine = survey.u64Lines + 1;
-            if (scanState.u8BlockIndex != view.u8BlockBefore) block.u64CompletedLine = survey.u64Lines + 1;
+            noteBlockProgress(view.u8BlockBefore, view.bFed, 1);
             if (step == WalkStep::Done) {
                 bWalking = false;
                 scanState.u64WalkEndOffset = readerOffset(reader);

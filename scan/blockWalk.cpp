@@ -61,6 +61,11 @@ void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state,
     }
 }
 
+bool walkFeeds(const S2Record& record, const ScanState& state, const WalkInput& input) {
+    const uint32_t u32RecordLast = record.u32S2Address + record.u8S2DataCount - 1u;
+    return isDataRecord(record) && (state.u8InBlock || u32RecordLast >= input.pu32AddressList[state.u8BlockIndex]);
+}
+
 WalkStep walkRecord(const S2Record& record, ScanState& state, const WalkInput& input) {
     if (state.s32LineCounter < INT32_MAX) state.s32LineCounter++;
     if (!isDataRecord(record)) return WalkStep::Next;
@@ -194,8 +199,7 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
         record.u64LineOffset = batch.u64Offset[u32Record];
         memcpy(record.u8S2Data, batch.u8Data + batch.u32DataAt[u32Record], u32Count);
         const uint8_t u8BlockBefore = state.u8BlockIndex;
-        const bool bFed = isDataRecord(record) &&
-                          (state.u8InBlock || record.u32S2Address + u32Count - 1u >= input.pu32AddressList[u8BlockBefore]);
+        const bool bFed = walkFeeds(record, state, input);
         const WalkStep step = walkRecord(record, state, input);
         if (pObserver != nullptr) pObserver->pfnRecords(pObserver->pContext, u32Record, 1, u8BlockBefore, bFed);
         if (step != WalkStep::Next) {

@@ -49,6 +49,10 @@ void startWalk(ScanState& state);
 
 enum class WalkStep { Next, Done, Failed };
 
+// Whether the walk's next step feeds this record: a data record with the current block entered, or
+// entered by it. Reads the state before walkRecord takes the record.
+bool walkFeeds(const S2Record& record, const ScanState& state, const WalkInput& input);
+
 // One line of the walk: counts it and, when it is a data record, enters, feeds and completes blocks
 // by the walk's rules (record.u64LineOffset must hold the line's file offset). Returns Done once
 // the last block is complete, Failed for a data record shorter than its count, otherwise Next.
