@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// fuzzInfo.cpp -- mhxinfo against mhxsum on a generated MHX file, in the input format of fuzzRun:
-//   byte 0: mode bits (1 patch, 2 checksum); byte 1: number of addresses (mod 21);
-//   then 3 bytes per address and 3 bytes of check address, big-endian.
+// fuzzInfo.cpp -- mhxinfo against mhxsum on a generated MHX file, from the input that runInput.h
+// describes (without the procedure file, which mhxinfo never writes).
 // Whatever the bytes, mhxinfo never changes the file, ends with 0, 1 or 2, fails exactly when
 // mhxsum fails, with the same message, and otherwise reports mhxsum's value.
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 
 #include "cli/runSettings.h"
+#include "fuzz/runInput.h"
 #include "info/infoDriver.h"
 
 static char u8MhxPath[64];
@@ -65,44 +65,20 @@ static long valueOf(const char* pcText, const char* pcKey) {
     return pcAt == nullptr ? -1 : strtol(pcAt + strlen(pcKey), nullptr, 0);
 }
 
-static uint32_t bigEndian24(const uint8_t* pu8Bytes) {
-    return (static_cast<uint32_t>(pu8Bytes[0]) << 16) | (static_cast<uint32_t>(pu8Bytes[1]) << 8) | pu8Bytes[2];
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
-    if (szSize < 2) return 0;
-    const uint8_t u8Mode = pu8Data[0];
-    const uint32_t u32Addresses = pu8Data[1] % 21;
-    const size_t szHeader = 2 + 3 * u32Addresses + 3;
-    if (szSize < szHeader || szSize - szHeader > sizeof(u8After)) return 0;
-    const uint8_t* pu8Image = pu8Data + szHeader;
-    const size_t szImage = szSize - szHeader;
+    RunInput run;
+    if (!takeRunInput(pu8Data, szSize, sizeof(u8After), run)) return 0;
+    const uint8_t u8Mode = run.u8Mode;
+    const uint8_t* pu8Image = run.pu8Image;
+    const size_t szImage = run.szImage;
 
-    char u8List[20 * 7 + 1] = "";
-    for (uint32_t u32Index = 0; u32Index < u32Addresses; u32Index++)
-        snprintf(u8List + strlen(u8List), sizeof(u8List) - strlen(u8List), "%s%X", u32Index ? "," : "",
-                 bigEndian24(pu8Data + 2 + 3 * u32Index));
-    char u8Check[16];
-    snprintf(u8Check, sizeof(u8Check), "%X", bigEndian24(pu8Data + 2 + 3 * u32Addresses));
     FILE* pfFile = fopen(u8MhxPath, "wb");
     if (pfFile == nullptr) __builtin_trap();
     fwrite(pu8Image, 1, szImage, pfFile);
     fclose(pfFile);
 
     const char* ppcVector[16] = {"mhxsum", "--json", "-mhx", u8MhxPath};
-    int s32Count = 4;
-    if (u32Addresses > 0) {
-        ppcVector[s32Count++] = "-ran";
-        ppcVector[s32Count++] = u8List;
-    }
-    if (u8Mode & 1) {
-        ppcVector[s32Count++] = "-p";
-        ppcVector[s32Count++] = u8Check;
-    }
-    if (u8Mode & 2) {
-        ppcVector[s32Count++] = "-a";
-        ppcVector[s32Count++] = "checksum";
-    }
+    int s32Count = addRunOptions(run, ppcVector, 4);
     ppcVector[s32Count] = nullptr;
 
     // mhxinfo first: it must leave the file as it was.
