@@ -122,20 +122,26 @@ std::string randomShape(std::mt19937& random) {
     return line + pcEnd;
 }
 
+// Every line of pfFile as the line rule reads it, parsed by parseRecordLine.
+std::vector<S2Record> linesByTheRule(FILE* pfFile) {
+    static MhxReader slow;
+    static S2Record want;
+    std::vector<S2Record> lines;
+    rewind(pfFile);
+    EXPECT_EQ(openReaderAt(slow, pfFile, 0), 0);
+    while (readMhxLine(slow, want) == LineStatus::Line) {
+        parseRecordLine(want);
+        lines.push_back(want);
+    }
+    return lines;
+}
+
 // Reads every line of pfFile through readRecordSpan and holds each against the line rule and
 // parseRecordLine.
 void expectSameLines(FILE* pfFile) {
-    static MhxReader slow;
     static MhxReader fast;
-    static S2Record want;
     static S2Record got;
-    rewind(pfFile);
-    ASSERT_EQ(openReaderAt(slow, pfFile, 0), 0);
-    std::vector<S2Record> expected;
-    while (readMhxLine(slow, want) == LineStatus::Line) {
-        parseRecordLine(want);
-        expected.push_back(want);
-    }
+    const std::vector<S2Record> expected = linesByTheRule(pfFile);
     rewind(pfFile);
     ASSERT_EQ(openReaderAt(fast, pfFile, 0), 0);
     size_t line = 0;
@@ -159,18 +165,10 @@ void expectSameLines(FILE* pfFile) {
 // The same, reading common record lines in batches (batchFunction) wherever a batch can start.
 void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, size_t* pBatched = nullptr,
                               bool bMapped = false) {
-    static MhxReader slow;
     static MhxReader fast;
-    static S2Record want;
     static S2Record got;
     static RecordBatch batch;
-    rewind(pfFile);
-    ASSERT_EQ(openReaderAt(slow, pfFile, 0), 0);
-    std::vector<S2Record> expected;
-    while (readMhxLine(slow, want) == LineStatus::Line) {
-        parseRecordLine(want);
-        expected.push_back(want);
-    }
+    const std::vector<S2Record> expected = linesByTheRule(pfFile);
     rewind(pfFile);
     if (bMapped) {
         ASSERT_EQ(openReaderMapped(fast, pfFile), 0);
