@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// mhxReader.cpp -- the buffered reader of MHX files: the line-reading rule, lines as spans of the
-// read buffer, and the common record line read and parsed in one step.
+// mhxReader.cpp -- the reader of MHX files, buffered or mapped: the line-reading rule, lines as
+// spans of the bytes read, and common record lines read and parsed in batches.
 #include "scan/mhxReader.h"  // own header first: it must compile on its own
 
 #include <cstring>  // memcpy, memmove

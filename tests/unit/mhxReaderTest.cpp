@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// mhxReaderTest.cpp -- the line-reading rule, and the one-step record reader against it.
+// mhxReaderTest.cpp -- the line-reading rule, and the spans, batches and mapping against it.
 #include "scan/mhxReader.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ std::string randomRecordText(std::mt19937& random, uint32_t u32Data) {
     return line;
 }
 
-// One line or piece of a file, of the shapes where the short way and the line rule could part.
+// One line or piece of a file, of the shapes where a batch and the line rule could part.
 std::string randomShape(std::mt19937& random) {
     const uint32_t u32Data = 1 + random() % 44;  // 44 data bytes need 100 characters: too long for a line
     std::string line = randomRecordText(random, u32Data);
@@ -243,7 +243,7 @@ TEST(ReadRecordSpan, EachShortWayEqualsReadAndParse) {
     }
 }
 
-// Each shape once, right at the start of a file with plenty after it, so the short way is tried on it.
+// Each shape once, right at the start of a file with plenty after it, so a batch is tried on it.
 TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
     std::mt19937 random(7);
     const std::string filler = std::string(200, '\n');
