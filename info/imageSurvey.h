@@ -54,7 +54,6 @@ struct ImageSurvey {
     uint64_t u64LongFirstLine;
     uint8_t u8NoFinalLineEnd;     // the last line has no line end
     uint8_t u8UnreadS2;           // the last whole line was an S2 record that the walk did not read
-    uint8_t u8Reported;           // a read error was reported already
     uint8_t u8CtrlZ;              // a 0x1A ended the file
     uint64_t u64CtrlZOffset;
     uint8_t u8AfterCtrlZ;         // bytes follow the 0x1A

@@ -68,7 +68,7 @@ static void onWalkedRecords(void* pContext, uint32_t u32First, uint32_t u32Count
 }
 
 // Takes the next batch of common record lines, if one starts here: through the walk while it goes
-// on. Returns the batch's records (0 when none), or -1 after printing ERROR#103.
+// on. Returns the batch's records (0 when none), or -1 for a record shorter than its count.
 static int takeBatch(const WalkInput& input, bool& bWalking) {
     if (survey.u8InLongLine || readPlainBatch(reader, batch) == 0) return 0;
     if (!bWalking) {
@@ -79,11 +79,7 @@ static int takeBatch(const WalkInput& input, bool& bWalking) {
     WalkedBatch walked{&input};
     const BatchObserver observer{onWalkedRecords, &walked};
     const WalkStep step = walkBatch(reader, batch, record, scanState, input, &observer);
-    if (step == WalkStep::Failed) {
-        fputs(pcMhxFileErrorMessage, stderr);
-        survey.u8Reported = 1;
-        return -1;
-    }
+    if (step == WalkStep::Failed) return -1;
     if (step == WalkStep::Done) {
         bWalking = false;
         scanState.u64WalkEndOffset = readerOffset(reader);
@@ -96,17 +92,14 @@ struct ReadJob {
     const WalkInput* pInput;
 };
 
-// Reads the whole image: the walk as long as it goes on, the survey to the end. Returns 0, or 1
-// after printing ERROR#103. Runs guarded: a mapped file may shrink under it.
+// Reads the whole image: the walk as long as it goes on, the survey to the end. Returns 0, or 1 when
+// the file cannot be read or a data record is shorter than its count. Runs guarded: a mapped file
+// may shrink under it.
 static int readImageGuarded(void* pContext) {
     const ReadJob& job = *static_cast<ReadJob*>(pContext);
     const WalkInput& input = *job.pInput;
     FILE* pfMhxFile = job.pfMhxFile;
-    if (openReaderMapped(reader, pfMhxFile) != 0) {
-        fputs(pcMhxFileErrorMessage, stderr);
-        survey.u8Reported = 1;
-        return 1;
-    }
+    if (openReaderMapped(reader, pfMhxFile) != 0) return 1;
     bool bWalking = true;
     for (;;) {
         const int s32Batch = takeBatch(input, bWalking);
@@ -114,22 +107,14 @@ static int readImageGuarded(void* pContext) {
         if (s32Batch > 0) continue;
         LineSpan span;
         const LineStatus status = readRecordSpan(reader, span, record);
-        if (status == LineStatus::Error) {
-            fputs(pcMhxFileErrorMessage, stderr);
-            survey.u8Reported = 1;
-            return 1;
-        }
+        if (status == LineStatus::Error) return 1;
         if (status == LineStatus::End) break;
         record.u64LineOffset = span.u64Offset;
         WalkView view{bWalking, scanState.u8BlockIndex, false, false};
         if (bWalking) {
             view.bFed = walkFeeds(record, scanState, input);
             const WalkStep step = walkRecord(record, scanState, input);
-            if (step == WalkStep::Failed) {
-                fputs(pcMhxFileErrorMessage, stderr);
-                survey.u8Reported = 1;
-                return 1;
-            }
+            if (step == WalkStep::Failed) return 1;
             noteBlockProgress(view.u8BlockBefore, view.bFed, 1);
             if (step == WalkStep::Done) {
                 bWalking = false;
@@ -150,14 +135,15 @@ static int readImageGuarded(void* pContext) {
     return 0;
 }
 
+// Reads the image (readImageGuarded). Returns 0, or 1 after printing ERROR#103.
 static int readImage(FILE* pfMhxFile, const WalkInput& input) {
     startWalk(scanState);
     startSurvey(survey);
     ReadJob job{pfMhxFile, &input};
     const int s32Failed = runGuarded(readImageGuarded, &job);
     closeReader(reader);
-    // A bus error cut the reading short before a message could be printed.
-    if (s32Failed != 0 && !survey.u8Reported) fputs(pcMhxFileErrorMessage, stderr);
+    // A read error, a record shorter than its count, or a file shrunk under its mapping.
+    if (s32Failed != 0) fputs(pcMhxFileErrorMessage, stderr);
     return s32Failed;
 }
 
