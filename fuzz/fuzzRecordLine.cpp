@@ -67,11 +67,11 @@ static void checkBatches(const uint8_t* pu8Data, size_t szSize) {
         for (uint32_t u32Record = 0; u32Record < u32Count; u32Record++) {
             if (readMhxLine(slowReader, slowRecord) != LineStatus::Line) __builtin_trap();
             parseRecordLine(slowRecord);
-            if (batch.u64Offset[u32Record] != slowRecord.u64LineOffset ||
+            if (batchLineOffset(batch, u32Record) != slowRecord.u64LineOffset ||
                 batch.u32Address[u32Record] != slowRecord.u32S2Address ||
                 batch.u8DataCount[u32Record] != slowRecord.u8S2DataCount || slowRecord.u8Truncated ||
                 memcmp(batch.u8Data + batch.u32DataAt[u32Record], slowRecord.u8S2Data, slowRecord.u8S2DataCount) != 0 ||
-                batch.u32NextPos[u32Record] + batchReader.u64BufferOffset != readerOffset(slowReader))
+                batchLineOffset(batch, u32Record + 1) != readerOffset(slowReader))
                 __builtin_trap();
         }
         if (u32Count != 0) continue;

@@ -258,7 +258,7 @@ void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawB
         noteCheckWord(survey, u32Address, u32Count, pu8Data, u64Line, input);
 }
 
-void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t* pu8Buffer, uint64_t u64BufferOffset,
+void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t* pu8Buffer,
                     uint32_t u32First, uint32_t u32Count, const WalkView& view, const WalkInput& input) {
     // A run of more than one fed record lies whole inside one block: its counted addresses are
     // marked a stretch at a time.
@@ -269,9 +269,9 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t
         const uint32_t u32Address = batch.u32Address[u32Record];
         const uint32_t u32Bytes = batch.u8DataCount[u32Record];
         const uint8_t* pu8Data = batch.u8Data + batch.u32DataAt[u32Record];
-        const uint32_t u32Pos = static_cast<uint32_t>(batch.u64Offset[u32Record] - u64BufferOffset);
+        const uint32_t u32Pos = batch.u32LineAt[u32Record];
         const char* pcLine = reinterpret_cast<const char*>(pu8Buffer + u32Pos);
-        const uint32_t u32RawBytes = batch.u32NextPos[u32Record] - u32Pos;
+        const uint32_t u32RawBytes = batch.u32LineAt[u32Record + 1] - u32Pos;
         if (!bFedRun) {
             surveyPlainRecord(survey, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data, view, input);
             continue;

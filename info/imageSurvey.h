@@ -83,7 +83,7 @@ void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawB
                        uint32_t u32Count, const uint8_t* pu8Data, const WalkView& view, const WalkInput& input);
 
 // surveyPlainRecord for records u32First to u32First + u32Count - 1 of a batch whose lines lie in
-// pu8Buffer (its first byte at file offset u64BufferOffset). A run of more than one fed record is
-// one the walk fed whole into its block.
-void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t* pu8Buffer, uint64_t u64BufferOffset,
+// pu8Buffer, the reader's bytes. A run of more than one fed record is one the walk fed whole into
+// its block.
+void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t* pu8Buffer,
                     uint32_t u32First, uint32_t u32Count, const WalkView& view, const WalkInput& input);

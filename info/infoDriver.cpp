@@ -63,7 +63,7 @@ struct WalkedBatch {
 static void onWalkedRecords(void* pContext, uint32_t u32First, uint32_t u32Count, uint8_t u8BlockBefore, bool bFed) {
     const WalkInput& input = *static_cast<WalkedBatch*>(pContext)->pInput;
     noteBlockProgress(u8BlockBefore, bFed, u32Count);
-    surveyPlainRun(survey, batch, reader.pu8Data, reader.u64BufferOffset, u32First, u32Count,
+    surveyPlainRun(survey, batch, reader.pu8Data, u32First, u32Count,
                    WalkView{true, u8BlockBefore, bFed, false}, input);
 }
 
@@ -72,7 +72,7 @@ static void onWalkedRecords(void* pContext, uint32_t u32First, uint32_t u32Count
 static int takeBatch(const WalkInput& input, bool& bWalking) {
     if (survey.u8InLongLine || readPlainBatch(reader, batch) == 0) return 0;
     if (!bWalking) {
-        surveyPlainRun(survey, batch, reader.pu8Data, reader.u64BufferOffset, 0, batch.u32Count,
+        surveyPlainRun(survey, batch, reader.pu8Data, 0, batch.u32Count,
                        WalkView{false, scanState.u8BlockIndex, false, false}, input);
         return static_cast<int>(batch.u32Count);
     }

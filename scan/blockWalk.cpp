@@ -196,7 +196,7 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
         record.u32S2Address = batch.u32Address[u32Record];
         record.u8S2DataCount = static_cast<uint8_t>(u32Count);
         record.u8Truncated = 0;
-        record.u64LineOffset = batch.u64Offset[u32Record];
+        record.u64LineOffset = batchLineOffset(batch, u32Record);
         memcpy(record.u8S2Data, batch.u8Data + batch.u32DataAt[u32Record], u32Count);
         const uint8_t u8BlockBefore = state.u8BlockIndex;
         const bool bFed = walkFeeds(record, state, input);

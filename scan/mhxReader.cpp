@@ -256,31 +256,29 @@ static inline void takeBatchRecord(MhxReader& reader, RecordBatch& batch, uint32
     batch.u32Address[u32Record] = fields.u32Address;
     batch.u8DataCount[u32Record] = static_cast<uint8_t>(fields.u32DataCount);
     batch.u32DataAt[u32Record] = u32DataFill;
-    batch.u64Offset[u32Record] = reader.u64BufferOffset + reader.u32Pos;
+    batch.u32LineAt[u32Record] = reader.u32Pos;
     reader.u32Pos += fields.u32Raw;
-    batch.u32NextPos[u32Record] = reader.u32Pos;
     u32DataFill += fields.u32DataCount;
 }
 
 uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch) {
     releaseBehind(reader);
     batch.u32Count = 0;
+    batch.u64BufferOffset = reader.u64BufferOffset;
     uint32_t u32DataFill = 0;
     PlainFields fields;
     while (batch.u32Count < u32BatchRecords && plainLineFits(reader) &&
            parsePlainPortable(reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos), batch.u8Data + u32DataFill,
                               fields))
         takeBatchRecord(reader, batch, u32DataFill, fields);
+    batch.u32LineAt[batch.u32Count] = reader.u32Pos;
     return batch.u32Count;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// "S2" as the two bytes of a 16-bit load (in the machine's byte order).
-static const uint16_t u16RecordTypeS2 = [] {
-    uint16_t u16Type;
-    memcpy(&u16Type, "S2", sizeof(u16Type));
-    return u16Type;
-}();
+// "S2" and CR LF as the two bytes of a 16-bit load on this little-endian processor.
+constexpr uint16_t u16RecordTypeS2 = 'S' | '2' << 8;
+constexpr uint16_t u16CrLf = '\r' | '\n' << 8;
 
 // For each data count, the characters from the count through the checksum pair that must be
 // digits: bits of the first 64 characters, and of the 32 after them.
@@ -304,85 +302,95 @@ static constexpr DigitMasks digitMasks = makeDigitMasks();
 // registers (a copy through memory would wait on the stores just made).
 __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader& reader, RecordBatch& batch) {
     releaseBehind(reader);
-    // A character is a hex digit when the row of its high nibble and the column of its low nibble
-    // agree: row 3 holds the digits (columns 0 to 9), rows 4 and 6 the letters (columns 1 to 6).
-    // Its value is the low nibble, plus 9 in the letter rows. Three table lookups a vector.
-    __m256i ymmRows = _mm256_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
-                                       0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    __m256i ymmColumns = _mm256_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0,  //
-                                          1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0);
-    __m256i ymmLetterAdd = _mm256_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
-                                            0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    // A character's row (high nibble) and column (low nibble) each look up a byte; their sum,
+    // saturated at 0xFF, has its top bit set unless the character is a hex digit, and its low
+    // nibble is the digit's value. Column bytes carry the low nibble itself and a weight in their
+    // high nibble; the digit row adds 0, the letter rows 0x49 (value plus 9, and a carry out of the
+    // low nibble past column 6), any other row 0x80. Sums stay below 0x80 exactly for row 3 with
+    // columns 0 to 9 (weights 4, 0 and 3) and rows 4 and 6 with columns 1 to 6 (weight 0); column 0
+    // (weight 4), columns 7 to 9 (weight 3 and the carry) and 10 to 15 (weight 8) take the letter
+    // rows to 8 and up, and columns 10 to 15 the digit row too. A character of 0x80 and up finds
+    // column byte 0 and a row byte of 0x80. Two table lookups, one add and one mask a vector.
+    __m256i ymmRows = _mm256_setr_epi8(-128, -128, -128, 0, 0x49, -128, 0x49, -128, -128, -128, -128, -128, -128, -128,
+                                       -128, -128,  //
+                                       -128, -128, -128, 0, 0x49, -128, 0x49, -128, -128, -128, -128, -128, -128, -128,
+                                       -128, -128);
+    __m256i ymmColumns = _mm256_setr_epi8(0x40, 1, 2, 3, 4, 5, 6, 0x37, 0x38, 0x39, -0x76, -0x75, -0x74, -0x73, -0x72,
+                                          -0x71,  //
+                                          0x40, 1, 2, 3, 4, 5, 6, 0x37, 0x38, 0x39, -0x76, -0x75, -0x74, -0x73, -0x72,
+                                          -0x71);
     __m256i ymmLowNibble = _mm256_set1_epi8(0x0F);
     __m256i ymmWeights = _mm256_set1_epi16(0x0110);
     // Opaque to the optimizer, so that it keeps them in registers instead of making each again on
     // every line.
-    __asm__("" : "+x"(ymmRows), "+x"(ymmColumns), "+x"(ymmLetterAdd), "+x"(ymmLowNibble), "+x"(ymmWeights));
+    __asm__("" : "+x"(ymmRows), "+x"(ymmColumns), "+x"(ymmLowNibble), "+x"(ymmWeights));
     // The loop keeps its state in registers. Lines of one file mostly have one length: taking the
     // next line's start from the last length, while this line's length is still being decoded, lets
     // the processor start on the next line at once; a line of another length takes the other branch.
+    const uint8_t* const pu8Bytes = reader.pu8Data;
     uint32_t u32Records = 0;
     uint32_t u32DataFill = 0;
     uint32_t u32Pos = reader.u32Pos;
     uint32_t u32Stride = 0;
-    const uint32_t u32Fill = reader.u32Fill;
-    if (reader.u8Stopped) u32Records = u32BatchRecords;
-    while (u32Records < u32BatchRecords && u32Fill - u32Pos >= u32MaxLineChars + 1) {
-        const char* pcLine = reinterpret_cast<const char*>(reader.pu8Data + u32Pos);
+    // A line starting before u32Room has the 100 bytes a common line is read from.
+    const uint32_t u32Room = reader.u8Stopped || reader.u32Fill <= u32MaxLineChars ? 0 : reader.u32Fill - u32MaxLineChars;
+    while (u32Records < u32BatchRecords && u32Pos < u32Room) {
+        const char* pcLine = reinterpret_cast<const char*>(pu8Bytes + u32Pos);
         uint16_t u16Type;
         memcpy(&u16Type, pcLine, sizeof(u16Type));
         if (u16Type != u16RecordTypeS2) break;
         __m128i xmmPairs[3];
-        uint32_t u32Digits[3];
+        uint32_t u32NoDigits[3];
         for (uint32_t u32Part = 0; u32Part < 3; u32Part++) {
             const __m256i ymmText =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pcLine + u32CountPosition + 32 * u32Part));
-            const __m256i ymmLow = _mm256_and_si256(ymmText, ymmLowNibble);
             const __m256i ymmHigh = _mm256_and_si256(_mm256_srli_epi16(ymmText, 4), ymmLowNibble);
-            const __m256i ymmRow = _mm256_shuffle_epi8(ymmRows, ymmHigh);
-            const __m256i ymmNoDigit = _mm256_cmpeq_epi8(_mm256_and_si256(ymmRow, _mm256_shuffle_epi8(ymmColumns, ymmLow)),
-                                                         _mm256_setzero_si256());
-            const __m256i ymmNibbles = _mm256_add_epi8(ymmLow, _mm256_shuffle_epi8(ymmLetterAdd, ymmHigh));
-            const __m256i ymmBytes = _mm256_maddubs_epi16(ymmNibbles, ymmWeights);
+            // The column lookup takes the character itself: a byte of 0x80 and up looks up 0.
+            const __m256i ymmSum =
+                _mm256_adds_epu8(_mm256_shuffle_epi8(ymmRows, ymmHigh), _mm256_shuffle_epi8(ymmColumns, ymmText));
+            const __m256i ymmBytes = _mm256_maddubs_epi16(_mm256_and_si256(ymmSum, ymmLowNibble), ymmWeights);
             xmmPairs[u32Part] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(ymmBytes, ymmBytes), 0x08));
-            u32Digits[u32Part] = ~static_cast<uint32_t>(_mm256_movemask_epi8(ymmNoDigit));
+            u32NoDigits[u32Part] = static_cast<uint32_t>(_mm256_movemask_epi8(ymmSum));
         }
-        const uint32_t u32Count = static_cast<uint32_t>(_mm_cvtsi128_si32(xmmPairs[0])) & 0xFFu;
-        const uint32_t u32DataCount = u32Count - 4u;
-        if (u32Count <= 4 || u32DataCount > u32MaxRecordDataBytes) break;
-        // Every character from the count through the checksum pair must be a digit.
-        const uint64_t u64DigitsLow = u32Digits[0] | uint64_t{u32Digits[1]} << 32;
-        if (((~u64DigitsLow & digitMasks.u64Low[u32DataCount]) | (~u32Digits[2] & digitMasks.u32High[u32DataCount])) != 0)
-            break;
-        PlainFields fields;
-        fields.u32DataCount = u32DataCount;
-        fields.u32Text = u32DataPosition + 2 * u32DataCount + 2;
-        if (!plainLineEnd(pcLine, fields)) break;
         const uint32_t u32Head = static_cast<uint32_t>(_mm_cvtsi128_si32(xmmPairs[0]));
-        fields.u32Address = ((u32Head >> 8) & 0xFF) << 16 | ((u32Head >> 16) & 0xFF) << 8 | u32Head >> 24;
+        const uint32_t u32DataCount = (u32Head & 0xFFu) - 4u;
+        if (u32DataCount - 1u >= u32MaxRecordDataBytes) break;
+        // Every character from the count through the checksum pair must be a digit.
+        const uint64_t u64NoDigitsLow = u32NoDigits[0] | uint64_t{u32NoDigits[1]} << 32;
+        if (((u64NoDigitsLow & digitMasks.u64Low[u32DataCount]) | (u32NoDigits[2] & digitMasks.u32High[u32DataCount])) != 0)
+            break;
+        const uint32_t u32Text = u32DataPosition + 2 * u32DataCount + 2;
+        uint16_t u16End;
+        memcpy(&u16End, pcLine + u32Text, sizeof(u16End));
+        uint32_t u32Raw = u32Text + 2;
+        if (u16End != u16CrLf) {
+            if ((u16End & 0xFFu) != '\n') break;
+            u32Raw = u32Text + 1;
+        }
         // Data byte 0 is pair 4: shift the pairs down by four bytes across the three vectors.
         uint8_t* pu8Data = batch.u8Data + u32DataFill;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data), _mm_alignr_epi8(xmmPairs[1], xmmPairs[0], 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data + 16), _mm_alignr_epi8(xmmPairs[2], xmmPairs[1], 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data + 32), _mm_srli_si128(xmmPairs[2], 4));
-        batch.u32Address[u32Records] = fields.u32Address;
+        // The address pairs, most significant first.
+        batch.u32Address[u32Records] = __builtin_bswap32(u32Head) & 0xFFFFFFu;
         batch.u8DataCount[u32Records] = static_cast<uint8_t>(u32DataCount);
         batch.u32DataAt[u32Records] = u32DataFill;
-        batch.u64Offset[u32Records] = reader.u64BufferOffset + u32Pos;
-        if (__builtin_expect(fields.u32Raw == u32Stride, 1)) {
+        batch.u32LineAt[u32Records] = u32Pos;
+        if (__builtin_expect(u32Raw == u32Stride, 1)) {
             u32Pos += u32Stride;
         } else {
-            u32Pos += fields.u32Raw;
-            u32Stride = fields.u32Raw;
+            u32Pos += u32Raw;
+            u32Stride = u32Raw;
         }
-        batch.u32NextPos[u32Records] = u32Pos;
         u32DataFill += u32DataCount;
         u32Records++;
     }
-    if (reader.u8Stopped) u32Records = 0;
     batch.u32Count = u32Records;
+    batch.u64BufferOffset = reader.u64BufferOffset;
+    batch.u32LineAt[u32Records] = u32Pos;
     reader.u32Pos = u32Pos;
-    return batch.u32Count;
+    return u32Records;
 }
 #endif
 
@@ -401,7 +409,7 @@ static const PlainBatchFunction pfnReadPlainBatch =
 uint32_t readPlainBatch(MhxReader& reader, RecordBatch& batch) { return pfnReadPlainBatch(reader, batch); }
 
 void rewindToBatchRecordEnd(MhxReader& reader, const RecordBatch& batch, uint32_t u32Record) {
-    reader.u32Pos = batch.u32NextPos[u32Record];
+    reader.u32Pos = batch.u32LineAt[u32Record + 1];
 }
 
 LineStatus readRecordSpan(MhxReader& reader, LineSpan& span, S2Record& record) {

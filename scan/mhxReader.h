@@ -73,13 +73,20 @@ constexpr uint32_t u32BatchRecords = 64;
 // Common record lines read in one go: their fields, and their data bytes one after the other.
 struct RecordBatch {
     uint32_t u32Count;
+    uint64_t u64BufferOffset;  // file offset of the reader's position 0 while the batch was read
     uint32_t u32Address[u32BatchRecords];
     uint8_t u8DataCount[u32BatchRecords];
-    uint32_t u32DataAt[u32BatchRecords];   // where the record's data bytes start in u8Data
-    uint64_t u64Offset[u32BatchRecords];   // file offset of the record's line
-    uint32_t u32NextPos[u32BatchRecords];  // the reader's position after the record's line
+    uint32_t u32DataAt[u32BatchRecords];  // where the record's data bytes start in u8Data
+    // The reader's position at the start of each record's line; one more entry after the last line,
+    // so that record r's line ends where the entry r + 1 says.
+    uint32_t u32LineAt[u32BatchRecords + 1];
     uint8_t u8Data[u32BatchRecords * u32MaxRecordDataBytes + 64];  // slack for whole-vector stores
 };
+
+// File offset of the line of record u32Record of the batch.
+inline uint64_t batchLineOffset(const RecordBatch& batch, uint32_t u32Record) {
+    return batch.u64BufferOffset + batch.u32LineAt[u32Record];
+}
 
 // Reads the common record lines that follow ("S2", count and address, 1 to 43 data pairs and a
 // checksum pair, all plain hex digits, then LF or CR LF), as long as each has 100 bytes after its

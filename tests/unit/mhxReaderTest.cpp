@@ -183,13 +183,13 @@ void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, si
         for (uint32_t i = 0; i < count; i++) {
             ASSERT_LT(line, expected.size());
             const S2Record& e = expected[line++];
-            ASSERT_EQ(batch.u64Offset[i], e.u64LineOffset) << "line " << line;
+            ASSERT_EQ(batchLineOffset(batch, i), e.u64LineOffset) << "line " << line;
             ASSERT_TRUE(isDataRecord(e) || e.u32S2Address == 0) << "line " << line << ": " << e.u8MhxLine;
             ASSERT_EQ(batch.u32Address[i], e.u32S2Address) << "line " << line << ": " << e.u8MhxLine;
             ASSERT_EQ(batch.u8DataCount[i], e.u8S2DataCount) << "line " << line << ": " << e.u8MhxLine;
             ASSERT_EQ(e.u8Truncated, 0) << "line " << line << ": " << e.u8MhxLine;
             ASSERT_EQ(memcmp(batch.u8Data + batch.u32DataAt[i], e.u8S2Data, e.u8S2DataCount), 0) << "line " << line;
-            ASSERT_EQ(batch.u32NextPos[i] + fast.u64BufferOffset,
+            ASSERT_EQ(batchLineOffset(batch, i + 1),
                       line < expected.size() ? expected[line].u64LineOffset : readerOffset(fast))
                 << "line " << line;
         }
@@ -243,7 +243,8 @@ TEST(ReadRecordSpan, EachShortWayEqualsReadAndParse) {
     }
 }
 
-// Each shape once, right at the start of a file with plenty after it, so a batch is tried on it.
+// Each shape once, on the second line of a file with plenty after it: the first line fills the
+// buffer, so a batch is tried on the shape.
 TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
     std::mt19937 random(7);
     const std::string filler = std::string(200, '\n');
@@ -256,6 +257,7 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
         record43 + "\n",
         record1 + "\r" + record1 + "\r\n",                 // a lone CR after a record
         record43.substr(0, 13) + "\r\n",                   // 13 characters: no record
+        "S2041234565F\r\n",                                // count 4: no data byte, no record
         record43.substr(0, record43.size() - 2) + "\r\n",  // no checksum pair: shorter than its count
         "S2:" + record1.substr(3) + "\r\n",
         "S20@" + record1.substr(4) + "\r\n",
@@ -270,7 +272,7 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
     for (const std::string& shape : shapes) {
         SCOPED_TRACE(shape);
         FILE* pfFile = tmpfile();
-        const std::string bytes = shape + filler;
+        const std::string bytes = record1 + "\r\n" + shape + filler;
         fwrite(bytes.data(), 1, bytes.size(), pfFile);
         expectSameLines(pfFile);
         for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch);
