@@ -297,9 +297,24 @@ static constexpr DigitMasks makeDigitMasks() {
 }
 static constexpr DigitMasks digitMasks = makeDigitMasks();
 
-// The batch in one loop, with the vector constants made once: each line's 96 characters from the
-// count on are decoded and checked as three vectors, and the data bytes are shifted into place in
-// registers (a copy through memory would wait on the stores just made).
+// Sixteen characters of a common line as eight byte values (one in each 16-bit word), and the
+// characters that are no hex digit as bits of u32NoDigits; the tables are those of the batch loop.
+__attribute__((target("avx2"))) static inline __m128i decodeSixteen(const char* pcText, __m128i xmmRows, __m128i xmmColumns,
+                                                                    __m128i xmmLowNibble, __m128i xmmWeights,
+                                                                    uint32_t& u32NoDigits) {
+    const __m128i xmmText = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcText));
+    const __m128i xmmHigh = _mm_and_si128(_mm_srli_epi16(xmmText, 4), xmmLowNibble);
+    const __m128i xmmSum = _mm_adds_epu8(_mm_shuffle_epi8(xmmRows, xmmHigh), _mm_shuffle_epi8(xmmColumns, xmmText));
+    u32NoDigits = static_cast<uint32_t>(_mm_movemask_epi8(xmmSum));
+    return _mm_maddubs_epi16(_mm_and_si128(xmmSum, xmmLowNibble), xmmWeights);
+}
+
+// The batch in one loop, with the vector constants made once: each line's characters from the
+// count on are decoded and checked as two 32-character vectors and one or two of 16 characters
+// (the second only for records of more than 35 data bytes), and the data bytes are shifted into
+// place in registers (a copy through memory would wait on the stores just made). Halves of 16
+// bytes are packed with 128-bit instructions: processors that split 256-bit work in two do less
+// that way, and none does more.
 __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader& reader, RecordBatch& batch) {
     releaseBehind(reader);
     // A character's row (high nibble) and column (low nibble) each look up a byte; their sum,
@@ -339,9 +354,10 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
         uint16_t u16Type;
         memcpy(&u16Type, pcLine, sizeof(u16Type));
         if (u16Type != u16RecordTypeS2) break;
+        // Characters 0 to 63 from the count on.
         __m128i xmmPairs[3];
         uint32_t u32NoDigits[3];
-        for (uint32_t u32Part = 0; u32Part < 3; u32Part++) {
+        for (uint32_t u32Part = 0; u32Part < 2; u32Part++) {
             const __m256i ymmText =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pcLine + u32CountPosition + 32 * u32Part));
             const __m256i ymmHigh = _mm256_and_si256(_mm256_srli_epi16(ymmText, 4), ymmLowNibble);
@@ -349,11 +365,27 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
             const __m256i ymmSum =
                 _mm256_adds_epu8(_mm256_shuffle_epi8(ymmRows, ymmHigh), _mm256_shuffle_epi8(ymmColumns, ymmText));
             const __m256i ymmBytes = _mm256_maddubs_epi16(_mm256_and_si256(ymmSum, ymmLowNibble), ymmWeights);
-            xmmPairs[u32Part] = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(ymmBytes, ymmBytes), 0x08));
+            xmmPairs[u32Part] = _mm_packus_epi16(_mm256_castsi256_si128(ymmBytes), _mm256_extracti128_si256(ymmBytes, 1));
             u32NoDigits[u32Part] = static_cast<uint32_t>(_mm256_movemask_epi8(ymmSum));
         }
         const uint32_t u32Head = static_cast<uint32_t>(_mm_cvtsi128_si32(xmmPairs[0]));
         const uint32_t u32DataCount = (u32Head & 0xFFu) - 4u;
+        // Characters 64 to 79, and 80 to 95 where the record reaches them: count, address and
+        // checksum take ten characters, so 80 hold up to 35 data bytes.
+        const __m128i xmmRows = _mm256_castsi256_si128(ymmRows);
+        const __m128i xmmColumns = _mm256_castsi256_si128(ymmColumns);
+        const __m128i xmmLowNibble = _mm256_castsi256_si128(ymmLowNibble);
+        const __m128i xmmWeights = _mm256_castsi256_si128(ymmWeights);
+        uint32_t u32NoDigitsThird = 0;
+        uint32_t u32NoDigitsFourth = 0;
+        const __m128i xmmWordsThird = decodeSixteen(pcLine + u32CountPosition + 64, xmmRows, xmmColumns, xmmLowNibble,
+                                                    xmmWeights, u32NoDigitsThird);
+        __m128i xmmWordsFourth = _mm_setzero_si128();
+        if (__builtin_expect(u32DataCount > 35, 0))
+            xmmWordsFourth = decodeSixteen(pcLine + u32CountPosition + 80, xmmRows, xmmColumns, xmmLowNibble, xmmWeights,
+                                           u32NoDigitsFourth);
+        xmmPairs[2] = _mm_packus_epi16(xmmWordsThird, xmmWordsFourth);
+        u32NoDigits[2] = u32NoDigitsThird | u32NoDigitsFourth << 16;
         if (u32DataCount - 1u >= u32MaxRecordDataBytes) break;
         // Every character from the count through the checksum pair must be a digit.
         const uint64_t u64NoDigitsLow = u32NoDigits[0] | uint64_t{u32NoDigits[1]} << 32;
