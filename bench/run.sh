@@ -6,10 +6,12 @@
 # median time, the ratio to cksum, how many times srec_cat's time it is, MB/s of text, the peak
 # resident memory and the instructions per record line (callgrind), and mhxinfo's memory on an
 # image whose records run backwards (every byte held but not counted).
-# Usage: bench/run.sh [RUNS]   (default 10 runs per command and size)
+# Usage: bench/run.sh [RUNS]   (default 10 runs per command and size, in five rounds of at least 2)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10}
+per_round=$(((runs + 4) / 5))
+[ "$per_round" -ge 2 ] || per_round=2
 
 missing=()
 for package in hyperfine srecord time python3 cmake g++ valgrind; do
@@ -58,12 +60,16 @@ for entry in "64KiB 10000" "1MiB 100000" "16MiB 1000000"; do
   patch=("$sum" -ran "0,$last" -mhx "$work/$name-patch.mhx" -p "$check")
   report=("$info" -ran "0,$last" -mhx "$image")
   srec=(srec_cat "$image" -crop 0 "0x$check" -crc16-b-e 0x1000000 -broken -crop 0x1000000 0x1000002 -o - -hex-dump)
-  hyperfine -N --style none --runs "$runs" --warmup 2 --export-json "$work/$name.json" \
-    -n mhxsum "${compute[*]}" -n "mhxsum -p" "${patch[*]}" -n mhxinfo "${report[*]}" -n srec_cat "${srec[*]}" \
-    -n cksum "cksum $image" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
+  # The runs are spread over five rounds of all five commands, so that a slower spell of a shared
+  # machine falls on every command alike rather than on whichever ran then.
+  for round in 1 2 3 4 5; do
+    hyperfine -N --style none --runs "$per_round" --warmup 1 --export-json "$work/$name-$round.json" \
+      -n mhxsum "${compute[*]}" -n "mhxsum -p" "${patch[*]}" -n mhxinfo "${report[*]}" -n srec_cat "${srec[*]}" \
+      -n cksum "cksum $image" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
+  done
   rss="$(peak "${compute[@]}") $(peak "${patch[@]}") $(peak "${report[@]}") $(peak "${srec[@]}") $(peak cksum "$image")"
   ipl="$(per_line "$lines" "${compute[@]}") $(per_line "$lines" "${patch[@]}") $(per_line "$lines" "${report[@]}")"
-  rows+=("$name $(stat -c %s "$image") $work/$name.json $rss $ipl")
+  rows+=("$name $(stat -c %s "$image") $work/$name $rss $ipl")
   if [ "$name" = 16MiB ]; then
     tac "$image" >"$work/backwards.mhx"
     backwards=$(peak "$info" -ran "0,$last" -mhx "$work/backwards.mhx")
@@ -78,7 +84,11 @@ print("|---|---|---|---|---|---|---|---|")
 notes = []
 for name, size, path, *rest in rows:
     rss, ipl = rest[:5], rest[5:] + ["", "", ""]
-    med = {r["command"]: statistics.median(r["times"]) * 1000 for r in json.load(open(path))["results"]}
+    times = {}
+    for round in range(1, 6):
+        for r in json.load(open("%s-%d.json" % (path, round)))["results"]:
+            times.setdefault(r["command"], []).extend(r["times"])
+    med = {command: statistics.median(t) * 1000 for command, t in times.items()}
     tools = ["mhxsum", "mhxsum -p", "mhxinfo", "srec_cat", "cksum"]
     for i, tool in enumerate(tools):
         print("| %s (%.1f MB) | %s | %.1f | %.2f | %.1f | %.0f | %s | %s |" % (
