@@ -199,20 +199,20 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     if (!bPiece) surveyWholeLine(survey, survey.u8LongLine, survey.u32LongChars, survey.u64LongFirstLine, nullptr, input);
 }
 
-// The sum of u32Count bytes; reads up to 48 bytes from pu8Data, which a batch's data always has.
+// The sum of u32Count bytes (at most 48); reads 48 bytes from pu8Data, which a batch's data always
+// has.
 static uint32_t byteSum(const uint8_t* pu8Data, uint32_t u32Count) {
 #if defined(__SSE2__)
-    // Whole vectors, the bytes past the count masked off, summed eight at a time.
-    static const struct alignas(16) {
-        uint8_t u8Mask[32];
-    } tail = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
-    __m128i xmmSum = _mm_setzero_si128();
-    for (uint32_t u32At = 0; u32At < u32Count; u32At += 16) {
-        const uint32_t u32Left = u32Count - u32At < 16 ? u32Count - u32At : 16;
-        const __m128i xmmMask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail.u8Mask + 16 - u32Left));
-        const __m128i xmmBytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data + u32At)), xmmMask);
-        xmmSum = _mm_add_epi64(xmmSum, _mm_sad_epu8(xmmBytes, _mm_setzero_si128()));
+    // Three whole vectors, the bytes from the count on masked off: byte i is kept when i < count.
+    const __m128i xmmCount = _mm_set1_epi8(static_cast<char>(u32Count));
+    const __m128i xmmZero = _mm_setzero_si128();
+    __m128i xmmSum = xmmZero;
+    for (uint32_t u32At = 0; u32At < 48; u32At += 16) {
+        const __m128i xmmIndex = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                              _mm_set1_epi8(static_cast<char>(u32At)));
+        const __m128i xmmBytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data + u32At)),
+                                               _mm_cmpgt_epi8(xmmCount, xmmIndex));
+        xmmSum = _mm_add_epi64(xmmSum, _mm_sad_epu8(xmmBytes, xmmZero));
     }
     return static_cast<uint32_t>(_mm_cvtsi128_si32(xmmSum) + _mm_extract_epi16(xmmSum, 4));
 #else
@@ -222,32 +222,52 @@ static uint32_t byteSum(const uint8_t* pu8Data, uint32_t u32Count) {
 #endif
 }
 
-// The facts of a common record line as a line: its number, its line end, its type, its checksum
-// and its address order. Returns its number.
-static uint64_t surveyPlainLine(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
-                                uint32_t u32Count, const uint8_t* pu8Data) {
-    const uint64_t u64Line = ++survey.u64Lines;
-    const uint32_t u32Text = u32DataPosition + 2 * u32Count + 2;
-    if (u32RawBytes == u32Text + 2) {
-        survey.u64CrLfLines++;
-    } else {
-        survey.u64LfLines++;
-    }
+// What the lines of a run of common record lines add up to, kept in registers while the run is
+// surveyed and written to the survey once.
+struct PlainTally {
+    uint64_t u64Line;           // the number of the last line surveyed
+    uint64_t u64CrLfLines;      // lines ending in CR LF so far
+    uint64_t u64PreviousDataEnd;
+};
+
+static inline PlainTally startTally(const ImageSurvey& survey) {
+    return PlainTally{survey.u64Lines, 0, survey.u64PreviousDataEnd};
+}
+
+// Writes back what u32Lines common record lines added up to.
+static inline void endTally(ImageSurvey& survey, const PlainTally& tally, uint32_t u32Lines) {
+    survey.u64Lines = tally.u64Line;
+    survey.u64CrLfLines += tally.u64CrLfLines;
+    survey.u64LfLines += u32Lines - tally.u64CrLfLines;
+    survey.u64RecordsOfType[2] += u32Lines;
+    survey.u64PreviousDataEnd = tally.u64PreviousDataEnd;
     survey.u8NoFinalLineEnd = 0;
     survey.u8UnreadS2 = 0;
-    survey.u64RecordsOfType[2]++;
+}
+
+// The facts of a common record line as a line: its number, its line end, its checksum and its
+// address order (its type is S2). Returns its number.
+static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, const char* pcLine, uint32_t u32RawBytes,
+                                       uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data) {
+    const uint64_t u64Line = ++tally.u64Line;
+    const uint32_t u32Text = u32DataPosition + 2 * u32Count + 2;
+    tally.u64CrLfLines += u32RawBytes == u32Text + 2;
     // The checksum over the fields as read: count, address, data, and the checksum pair itself.
     const uint32_t u32Checksum = hexDigitValue(pcLine[u32Text - 2]) << 4 | hexDigitValue(pcLine[u32Text - 1]);
     const uint32_t u32Sum = (u32Count + 4) + (u32Address >> 16) + ((u32Address >> 8) & 0xFF) + (u32Address & 0xFF) +
                             u32Checksum + byteSum(pu8Data, u32Count);
     if ((u32Sum & 0xFF) != 0xFF) noteFact(survey.badChecksum, u64Line);
-    noteOrder(survey, u32Address, u32Count, u64Line);
+    // A common record line always has data bytes.
+    if (u32Address < tally.u64PreviousDataEnd) noteFact(survey.outOfOrder, u64Line);
+    tally.u64PreviousDataEnd = uint64_t{u32Address} + u32Count;
     return u64Line;
 }
 
 void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
                        uint32_t u32Count, const uint8_t* pu8Data, const WalkView& view, const WalkInput& input) {
-    const uint64_t u64Line = surveyPlainLine(survey, pcLine, u32RawBytes, u32Address, u32Count, pu8Data);
+    PlainTally tally = startTally(survey);
+    const uint64_t u64Line = surveyPlainLine(survey, tally, pcLine, u32RawBytes, u32Address, u32Count, pu8Data);
+    endTally(survey, tally, 1);
     if (u32Address == 0) {
         markRecord(0, u32Count - 1, Cover::AddressZero, input);
         return;
@@ -265,6 +285,8 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t
     const bool bFedRun = u32Count > 1 && view.bWalking && view.bFed;
     uint32_t u32SpanFirst = batch.u32Address[u32First];
     uint32_t u32SpanEnd = u32SpanFirst;  // the address after the stretch so far
+    PlainTally tally = startTally(survey);
+    uint64_t u64BytesFed = 0;
     for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
         const uint32_t u32Address = batch.u32Address[u32Record];
         const uint32_t u32Bytes = batch.u8DataCount[u32Record];
@@ -276,13 +298,16 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t
             surveyPlainRecord(survey, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data, view, input);
             continue;
         }
-        surveyPlainLine(survey, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data);
+        surveyPlainLine(survey, tally, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data);
         if (u32Address != u32SpanEnd) {
             markCounted(u32SpanFirst, u32SpanEnd - 1);
             u32SpanFirst = u32Address;
         }
         u32SpanEnd = u32Address + u32Bytes;
-        survey.block[view.u8BlockBefore / 2].u64BytesFed += u32Bytes;
+        u64BytesFed += u32Bytes;
     }
-    if (bFedRun) markCounted(u32SpanFirst, u32SpanEnd - 1);
+    if (!bFedRun) return;
+    endTally(survey, tally, u32Count);
+    markCounted(u32SpanFirst, u32SpanEnd - 1);
+    survey.block[view.u8BlockBefore / 2].u64BytesFed += u64BytesFed;
 }
