@@ -101,16 +101,23 @@ __attribute__((always_inline)) static inline void describeCellBody(uint32_t u32F
     const auto count = [bHardware](uint64_t u64Bits) {
         return bHardware ? static_cast<uint32_t>(__builtin_popcountll(u64Bits)) : popcountPortable(u64Bits);
     };
-    for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++) {
-        const uint64_t u64Mask = wordMask(u32Word, u32First, u32Last);
+    // The common words' figures add up in registers and go into cover and flags at the end.
+    uint32_t u32Counted = 0;
+    uint32_t u32Holes = 0;
+    uint64_t u64Counted = 0;
+    uint64_t u64HoleFlags = 0;
+    uint64_t u64PreviousHole = walk.u64PreviousHole;
+    // One word: the bits of u64Mask, from bit u32StartBit to bit u32EndBit.
+    const auto describeWord = [&](uint32_t u32Word, uint64_t u64Mask, uint32_t u32StartBit, uint32_t u32EndBit)
+                                  __attribute__((always_inline)) {
         const uint64_t u64P0 = u64Plane[0][u32Word] & u64Mask;
         const uint64_t u64Other = (u64Plane[1][u32Word] | u64Plane[2][u32Word]) & u64Mask;
         const uint64_t u64Holes = u64Mask & ~(u64P0 | u64Other);
         if (u64Other == 0) {
             // The common word: counted addresses and holes only.
-            cover.u32Addresses[static_cast<uint32_t>(Cover::Counted)] += count(u64P0);
-            cover.u32Addresses[static_cast<uint32_t>(Cover::Hole)] += count(u64Holes);
-            flags.u64Counted |= u64P0;
+            u32Counted += count(u64P0);
+            u32Holes += count(u64Holes);
+            u64Counted |= u64P0;
         } else {
             for (uint32_t u32Kind = 0; u32Kind < u32CoverKinds; u32Kind++)
                 cover.u32Addresses[u32Kind] += count(inState(u32Word, static_cast<Cover>(u32Kind)) & u64Mask);
@@ -119,11 +126,10 @@ __attribute__((always_inline)) static inline void describeCellBody(uint32_t u32F
             flags.u64Check |= u64Check;
             flags.u64Held |= u64Other & ~u64Check;
         }
-        flags.u64Hole |= u64Holes;
+        u64HoleFlags |= u64Holes;
         // Each change between hole and no hole is the start of a run, or the address after its end;
         // the address before the cell's first is the last one of the cell before.
-        const uint32_t u32StartBit = u32Word == u32First / 64 ? u32First % 64 : 0;
-        uint64_t u64Changes = (u64Holes ^ ((u64Holes << 1) | (walk.u64PreviousHole << u32StartBit))) & u64Mask;
+        uint64_t u64Changes = (u64Holes ^ ((u64Holes << 1) | (u64PreviousHole << u32StartBit))) & u64Mask;
         while (u64Changes != 0) {
             const uint32_t u32Bit = static_cast<uint32_t>(__builtin_ctzll(u64Changes));
             const uint32_t u32Address = u32Word * 64 + u32Bit;
@@ -136,8 +142,20 @@ __attribute__((always_inline)) static inline void describeCellBody(uint32_t u32F
             }
             u64Changes &= u64Changes - 1;
         }
-        walk.u64PreviousHole = (u64Holes >> (u32Word == u32Last / 64 ? u32Last % 64 : 63)) & 1u;
-    }
+        u64PreviousHole = (u64Holes >> u32EndBit) & 1u;
+    };
+    // The first and last words may be cut; those between are whole.
+    const uint32_t u32FirstWord = u32First / 64;
+    const uint32_t u32LastWord = u32Last / 64;
+    describeWord(u32FirstWord, wordMask(u32FirstWord, u32First, u32Last), u32First % 64,
+                 u32FirstWord == u32LastWord ? u32Last % 64 : 63);
+    for (uint32_t u32Word = u32FirstWord + 1; u32Word < u32LastWord; u32Word++) describeWord(u32Word, ~uint64_t{0}, 0, 63);
+    if (u32LastWord > u32FirstWord) describeWord(u32LastWord, wordMask(u32LastWord, u32First, u32Last), 0, u32Last % 64);
+    cover.u32Addresses[static_cast<uint32_t>(Cover::Counted)] += u32Counted;
+    cover.u32Addresses[static_cast<uint32_t>(Cover::Hole)] += u32Holes;
+    flags.u64Counted |= u64Counted;
+    flags.u64Hole |= u64HoleFlags;
+    walk.u64PreviousHole = u64PreviousHole;
 }
 
 static void describeCellPortable(uint32_t u32First, uint32_t u32Last, BlockCover& cover, HoleWalk& walk,

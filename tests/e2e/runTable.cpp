@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -368,6 +369,14 @@ std::string s1rec(unsigned address, const std::string& data) {
 
 const std::string D16 = "00112233445566778899AABBCCDDEEFF";
 
+// Records of up to 16 bytes of D16 from address u32First through u32Last.
+std::string records(unsigned u32First, unsigned u32Last) {
+    std::string out;
+    for (unsigned address = u32First; address <= u32Last; address += 16)
+        out += rec(address, D16.substr(0, 2 * std::min(16u, u32Last - address + 1)));
+    return out;
+}
+
 // mhxinfo's report on one pitfall each: the exact standard output, standard error and exit status.
 struct InfoCase {
     const char* name;
@@ -379,6 +388,29 @@ struct InfoCase {
 };
 
 const InfoCase infoCases[] = {
+    // A hole starting on the last address of a 64-address word inside a picture cell (cells of 256
+    // addresses here): its run starts there, not on the next word.
+    {"hole_from_a_word_end", {"-ran", "10000,13FFF", "-mhx", "wordend.mhx"},
+     {{"wordend.mhx", HDR + records(0x10000, 0x1007E) + records(0x100C0, 0x13FFF) + END}},
+     "image: wordend.mhx\n"
+         "value: CRC16 0xF6FC\n"
+         "  mhxsum prints: Generated CRC16: 0xF6FC\n"
+         "block 1: 0x010000-0x013FFF, 16384 bytes\n"
+         "  counted                16319\n"
+         "  check word                 0 (left out)\n"
+         "  held, not counted          0\n"
+         "  holes                     65 in 1 run: 0x01007F-0x0100BF\n"
+         "  held by S2 records     16319\n"
+         "  entered at line 2, completed at line 1021\n"
+         "  [:###############################################################]\n"
+         "check word: 0x000000-0x000001 (no -p)\n"
+         "  low  byte: in no data record\n"
+         "  high byte: in no data record\n"
+         "file: 1022 lines, line ends CR LF; S0 1 S2 1020 S8 1\n"
+         "  header: \"HDR\"\n"
+         "warning: block 1: 65 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them: srec_cat "
+         "wordend.mhx -fill 0xFF 0x10000 0x14000 -o fixed.mhx -address-length=3 -crlf\n",
+     "", 2},
     {"out_of_order", {"-ran", "1000,101F", "-mhx", "order.mhx"},
      {{"order.mhx", HDR + rec(0x1010, D16) + rec(0x1000, D16) + END}},
      "image: order.mhx\n"
