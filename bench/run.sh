@@ -6,7 +6,8 @@
 # median time, the ratio to cksum, how many times srec_cat's time it is, MB/s of text, the peak
 # resident memory and the instructions per record line (callgrind), and mhxinfo's memory on an
 # image whose records run backwards (every byte held but not counted).
-# Usage: bench/run.sh [RUNS]   (default 10 runs per command and size, in five rounds of at least 2)
+# Usage: bench/run.sh [RUNS]   (default 10 runs per command on the 16 MiB image, in five rounds of at
+# least 2; five times as many on the 64 KiB image and twice as many on the 1 MiB one)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10}
@@ -43,8 +44,10 @@ per_line() {
 }
 
 rows=()
-for entry in "64KiB 10000" "1MiB 100000" "16MiB 1000000"; do
-  read -r name bytes <<<"$entry"
+# The smaller images take a millisecond or two a run, where a tenth of a millisecond of noise moves
+# a ratio by 10 %: they get five and two times the runs.
+for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
+  read -r name bytes times <<<"$entry"
   image=$work/$name.mhx
   # Both images are copies of the generator's output, so that they sit in the page cache alike (a
   # file written in small pieces maps more slowly than a copy of it: mhxgen's own output costs
@@ -63,7 +66,7 @@ for entry in "64KiB 10000" "1MiB 100000" "16MiB 1000000"; do
   # The runs are spread over five rounds of all five commands, so that a slower spell of a shared
   # machine falls on every command alike rather than on whichever ran then.
   for round in 1 2 3 4 5; do
-    hyperfine -N --style none --runs "$per_round" --warmup 1 --export-json "$work/$name-$round.json" \
+    hyperfine -N --style none --runs "$((per_round * times))" --warmup 1 --export-json "$work/$name-$round.json" \
       -n mhxsum "${compute[*]}" -n "mhxsum -p" "${patch[*]}" -n mhxinfo "${report[*]}" -n srec_cat "${srec[*]}" \
       -n cksum "cksum $image" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
   done

@@ -42,13 +42,9 @@ constexpr uint32_t u32MapTail = 256;
 int openReaderMapped(MhxReader& reader, FILE* pfFile) {
     if (openReaderAt(reader, pfFile, 0) != 0) return 1;
     uint64_t u64Size = 0;
-    if (fileKind(pfFile) != FileKind::Regular) return 0;
-    const uint8_t* pu8Map = mapFile(pfFile, u64Size);
+    // Positions in the mapping are 32-bit, like those in the buffer.
+    const uint8_t* pu8Map = mapFile(pfFile, u64MapAtLeast, 0xC0000000u, u64Size);
     if (pu8Map == nullptr) return 0;
-    if (u64Size < u64MapAtLeast || u64Size > 0xC0000000u) {
-        unmapFile(pu8Map, u64Size);
-        return 0;
-    }
     reader.pu8Map = pu8Map;
     reader.u64MapSize = u64Size;
     reader.pu8Data = pu8Map;

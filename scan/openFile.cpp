@@ -37,10 +37,11 @@ int seekFile(FILE* pfFile, uint64_t u64Offset) {
 }
 
 #ifndef _WIN32
-const uint8_t* mapFile(FILE* pfFile, uint64_t& u64Size) {
+const uint8_t* mapFile(FILE* pfFile, uint64_t u64AtLeast, uint64_t u64AtMost, uint64_t& u64Size) {
     struct stat fileStatus;
     if (fstat(fileno(pfFile), &fileStatus) != 0 || !S_ISREG(fileStatus.st_mode) || fileStatus.st_size <= 0) return nullptr;
     u64Size = static_cast<uint64_t>(fileStatus.st_size);
+    if (u64Size < u64AtLeast || u64Size > u64AtMost) return nullptr;
     void* pMap = mmap(nullptr, u64Size, PROT_READ, MAP_PRIVATE, fileno(pfFile), 0);
     if (pMap == MAP_FAILED) return nullptr;
     (void)madvise(pMap, u64Size, MADV_SEQUENTIAL);
@@ -74,7 +75,7 @@ int runGuarded(int (*pfnWork)(void* pContext), void* pContext) {
 }
 #else
 // Windows: the file is read as usual, so nothing can shrink under a mapping.
-const uint8_t* mapFile(FILE*, uint64_t& u64Size) {
+const uint8_t* mapFile(FILE*, uint64_t, uint64_t, uint64_t& u64Size) {
     u64Size = 0;
     return nullptr;
 }

@@ -15,9 +15,10 @@ FileKind fileKind(FILE* pfFile);
 // Positions pfFile at a 64-bit offset. Returns 0, or 1 on failure.
 int seekFile(FILE* pfFile, uint64_t u64Offset);
 
-// Maps the open regular file pfFile for reading, where the platform can, and gives its size.
-// Returns the bytes, or null (then the file is read as usual).
-const uint8_t* mapFile(FILE* pfFile, uint64_t& u64Size);
+// Maps the open regular file pfFile for reading, where the platform can, when it holds from
+// u64AtLeast to u64AtMost bytes, and gives its size. Returns the bytes, or null (then the file is
+// read as usual).
+const uint8_t* mapFile(FILE* pfFile, uint64_t u64AtLeast, uint64_t u64AtMost, uint64_t& u64Size);
 
 // Lets the pages of u64Length bytes at pu8From (a whole number of pages of a mapping) go: they
 // are read again from the file if they are touched again. Keeps a long read's memory flat.
