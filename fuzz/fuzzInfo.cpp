@@ -28,14 +28,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-static size_t readFile(const char* pcPath, uint8_t* pu8Bytes, size_t szRoom) {
-    FILE* pfFile = fopen(pcPath, "rb");
-    if (pfFile == nullptr) __builtin_trap();
-    const size_t szSize = fread(pu8Bytes, 1, szRoom, pfFile);
-    fclose(pfFile);
-    return szSize;
-}
-
 // Runs pfnRun with standard output and standard error going to files; returns its status.
 static int captured(int (*pfnRun)(int, const char* const*), int s32Count, const char* const* ppcVector) {
     fflush(stdout);
@@ -72,10 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
     const uint8_t* pu8Image = run.pu8Image;
     const size_t szImage = run.szImage;
 
-    FILE* pfFile = fopen(u8MhxPath, "wb");
-    if (pfFile == nullptr) __builtin_trap();
-    fwrite(pu8Image, 1, szImage, pfFile);
-    fclose(pfFile);
+    writeRunImage(run, u8MhxPath);
 
     const char* ppcVector[16] = {"mhxsum", "--json", "-mhx", u8MhxPath};
     int s32Count = addRunOptions(run, ppcVector, 4);
@@ -84,20 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
     // mhxinfo first: it must leave the file as it was.
     const int s32Info = captured(runInfo, s32Count, ppcVector);
     if (s32Info < 0 || s32Info > 2) __builtin_trap();
-    if (readFile(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
+    if (readFileBytes(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
         __builtin_trap();
-    const size_t szOut = readFile(u8OutPath, reinterpret_cast<uint8_t*>(u8Text), sizeof(u8Text) - 1);
+    const size_t szOut = readFileBytes(u8OutPath, reinterpret_cast<uint8_t*>(u8Text), sizeof(u8Text) - 1);
     u8Text[szOut] = '\0';
     const long s64InfoValue = valueOf(u8Text, "\"value\": ");
     static char u8InfoErr[4096];
-    const size_t szInfoErr = readFile(u8ErrPath, reinterpret_cast<uint8_t*>(u8InfoErr), sizeof(u8InfoErr) - 1);
+    const size_t szInfoErr = readFileBytes(u8ErrPath, reinterpret_cast<uint8_t*>(u8InfoErr), sizeof(u8InfoErr) - 1);
     u8InfoErr[szInfoErr] = '\0';
 
     // Then mhxsum with the same options (without --json).
     ppcVector[1] = "mhxsum";
     const int s32Sum = captured(runMain, s32Count - 1, ppcVector + 1);
     static char u8SumErr[4096];
-    const size_t szSumErr = readFile(u8ErrPath, reinterpret_cast<uint8_t*>(u8SumErr), sizeof(u8SumErr) - 1);
+    const size_t szSumErr = readFileBytes(u8ErrPath, reinterpret_cast<uint8_t*>(u8SumErr), sizeof(u8SumErr) - 1);
     u8SumErr[szSumErr] = '\0';
     if ((s32Sum == 1) != (s32Info == 1)) __builtin_trap();
     if (s32Sum == 1 && strcmp(u8SumErr, u8InfoErr) != 0) __builtin_trap();

@@ -22,14 +22,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-static size_t readBack(uint8_t* pu8Bytes) {
-    FILE* pfFile = fopen(u8MhxPath, "rb");
-    if (pfFile == nullptr) __builtin_trap();
-    const size_t szSize = fread(pu8Bytes, 1, sizeof(u8After), pfFile);
-    fclose(pfFile);
-    return szSize;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
     RunInput run;
     if (!takeRunInput(pu8Data, szSize, sizeof(u8Before), run)) return 0;
@@ -37,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
     const uint8_t* pu8Image = run.pu8Image;
     const size_t szImage = run.szImage;
 
-    FILE* pfFile = fopen(u8MhxPath, "wb");
-    if (pfFile == nullptr) __builtin_trap();
-    fwrite(pu8Image, 1, szImage, pfFile);
-    fclose(pfFile);
+    writeRunImage(run, u8MhxPath);
     memcpy(u8Before, pu8Image, szImage);
 
     const char* ppcVector[16] = {"mhxsum", "-mhx", u8MhxPath};
@@ -53,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
 
     const int s32Status = runMain(s32Count, ppcVector);
     if (s32Status != 0 && s32Status != 1) __builtin_trap();
-    const size_t szAfter = readBack(u8After);
+    const size_t szAfter = readFileBytes(u8MhxPath, u8After, sizeof(u8After));
     if (szAfter != szImage) __builtin_trap();
     uint32_t u32Changed = 0;
     for (size_t szAt = 0; szAt < szImage; szAt++) {
@@ -68,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
         // The check word is not part of its own value: patching again changes nothing.
         memcpy(u8Before, u8After, szAfter);
         if (runMain(s32Count, ppcVector) != 0) __builtin_trap();
-        if (readBack(u8After) != szAfter || memcmp(u8Before, u8After, szAfter) != 0) __builtin_trap();
+        if (readFileBytes(u8MhxPath, u8After, sizeof(u8After)) != szAfter || memcmp(u8Before, u8After, szAfter) != 0)
+            __builtin_trap();
     }
     return 0;
 }

@@ -40,6 +40,23 @@ inline bool takeRunInput(const uint8_t* pu8Data, size_t szSize, size_t szMaxImag
     return true;
 }
 
+// Writes the input's image to the file at pcPath.
+inline void writeRunImage(const RunInput& input, const char* pcPath) {
+    FILE* pfFile = fopen(pcPath, "wb");
+    if (pfFile == nullptr) __builtin_trap();
+    fwrite(input.pu8Image, 1, input.szImage, pfFile);
+    fclose(pfFile);
+}
+
+// Reads up to szRoom bytes of the file at pcPath. Returns their number.
+inline size_t readFileBytes(const char* pcPath, uint8_t* pu8Bytes, size_t szRoom) {
+    FILE* pfFile = fopen(pcPath, "rb");
+    if (pfFile == nullptr) __builtin_trap();
+    const size_t szSize = fread(pu8Bytes, 1, szRoom, pfFile);
+    fclose(pfFile);
+    return szSize;
+}
+
 // Appends the options the input asks for (-ran, -p, -a checksum) to the vector from position
 // s32Count on. Returns the new count.
 inline int addRunOptions(const RunInput& input, const char** ppcVector, int s32Count) {
