@@ -388,6 +388,8 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
         if (((u64NoDigitsLow & digitMasks.u64Low[u32DataCount]) | (u32NoDigits[2] & digitMasks.u32High[u32DataCount])) != 0)
             break;
         const uint32_t u32Text = u32DataPosition + 2 * u32DataCount + 2;
+        // plainLineEnd's rule, read as one 16-bit word so that CR LF, the common end, takes one
+        // compare: reading it byte by byte costs this loop 5 to 10 %.
         uint16_t u16End;
         memcpy(&u16End, pcLine + u32Text, sizeof(u16End));
         uint32_t u32Raw = u32Text + 2;
