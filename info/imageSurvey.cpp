@@ -112,11 +112,13 @@ static void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32
     }
 }
 
-// Records that start below the end of the data record before them.
-static void noteOrder(ImageSurvey& survey, uint64_t u64First, uint32_t u32Bytes, uint64_t u64Line) {
+// Records that start below the end of the data record before them, which u64PreviousDataEnd holds
+// (the survey's own, or a run's tally of it).
+static inline void noteOrder(ImageSurvey& survey, uint64_t& u64PreviousDataEnd, uint64_t u64First, uint32_t u32Bytes,
+                             uint64_t u64Line) {
     if (u32Bytes == 0) return;
-    if (u64First < survey.u64PreviousDataEnd) noteFact(survey.outOfOrder, u64Line);
-    survey.u64PreviousDataEnd = u64First + u32Bytes;
+    if (u64First < u64PreviousDataEnd) noteFact(survey.outOfOrder, u64Line);
+    u64PreviousDataEnd = u64First + u32Bytes;
 }
 
 // The facts of one whole line: its type, checksum, header text, address order, and the block
@@ -141,7 +143,7 @@ static void surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u3
     }
     survey.u8UnreadS2 = 0;
     if (pWalkRecord != nullptr) {
-        noteOrder(survey, pWalkRecord->u32S2Address, pWalkRecord->u8S2DataCount, u64Line);
+        noteOrder(survey, survey.u64PreviousDataEnd, pWalkRecord->u32S2Address, pWalkRecord->u8S2DataCount, u64Line);
         return;
     }
     // Records the walk does not read: S2 at load address 0, S1 and S3. (An S2 record elsewhere that
@@ -155,7 +157,7 @@ static void surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u3
         survey.u8UnreadS2 = 1;
         return;
     }
-    noteOrder(survey, u64First, u32DataBytes, u64Line);
+    noteOrder(survey, survey.u64PreviousDataEnd, u64First, u32DataBytes, u64Line);
     const uint64_t u64Last = u64First + u32DataBytes - 1;
     if (u32DataBytes == 0 || u64First > 0xFFFFFF) return;
     markRecord(static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64Last < 0xFFFFFF ? u64Last : 0xFFFFFF),
@@ -257,9 +259,7 @@ static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, c
     const uint32_t u32Sum = (u32Count + 4) + (u32Address >> 16) + ((u32Address >> 8) & 0xFF) + (u32Address & 0xFF) +
                             u32Checksum + byteSum(pu8Data, u32Count);
     if ((u32Sum & 0xFF) != 0xFF) noteFact(survey.badChecksum, u64Line);
-    // A common record line always has data bytes.
-    if (u32Address < tally.u64PreviousDataEnd) noteFact(survey.outOfOrder, u64Line);
-    tally.u64PreviousDataEnd = uint64_t{u32Address} + u32Count;
+    noteOrder(survey, tally.u64PreviousDataEnd, u32Address, u32Count, u64Line);
     return u64Line;
 }
 
