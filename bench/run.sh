@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Benchmark: mhxsum computing and patching, mhxinfo reporting, srec_cat computing the CRC over the
-# same block, and cksum (just reading the bytes and running a CRC over them: the floor), side by
-# side in one run on generated images of 64 KiB, 1 MiB and 16 MiB of data. Prints one table: the
+# same block, and cksum (just reading the bytes and running a CRC over them: the floor), with the
+# read paths and the portable kernels beside the tool as shipped, side by side in one run on generated images of 64 KiB, 1 MiB and 16 MiB of data. Prints one table: the
 # median time, the ratio to cksum, how many times srec_cat's time it is, MB/s of text, the peak
 # resident memory and the instructions per record line (callgrind), and mhxinfo's memory on an
 # image whose records run backwards (every byte held but not counted).
@@ -23,8 +23,25 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# The processor decides which path is fastest, so the table says which one it ran on.
+cpu() { awk -F': ' -v key="$1" '$1 ~ "^"key"[ \t]*$" {print $2; exit}' /proc/cpuinfo; }
+flags=" $(cpu flags) "
+features=""
+for flag in avx2 avx512f avx512bw pclmulqdq vpclmulqdq; do
+  case "$flags" in *" $flag "*) features="$features $flag" ;; *) features="$features no-$flag" ;; esac
+done
+echo "processor: $(cpu 'model name'), family $(cpu 'cpu family'), model $(cpu model);$features"
+echo
+
+# The tool as shipped (buffered reads, vector paths where the processor has them), and two builds
+# that differ in one path each, timed beside it: images of 1 MiB or more read from a mapping, and
+# every vector and carry-less-multiply path off.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF >/dev/null
 cmake --build build-bench -j2 >/dev/null
+cmake -S . -B build-bench-mapped -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF -DMHXSUM_MAPPED_READ=ON >/dev/null
+cmake --build build-bench-mapped -j2 --target mhxsum mhxinfo >/dev/null
+cmake -S . -B build-bench-portable -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF -DMHXSUM_PORTABLE=ON >/dev/null
+cmake --build build-bench-portable -j2 --target mhxsum mhxinfo >/dev/null
 sum=$PWD/build-bench/mhxsum
 info=$PWD/build-bench/mhxinfo
 work=$(mktemp -d)
@@ -62,15 +79,20 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
   compute=("$sum" -ran "0,$last" -mhx "$image")
   patch=("$sum" -ran "0,$last" -mhx "$work/$name-patch.mhx" -p "$check")
   report=("$info" -ran "0,$last" -mhx "$image")
+  mapped=("$PWD/build-bench-mapped/mhxsum" -ran "0,$last" -mhx "$image")
+  mapped_info=("$PWD/build-bench-mapped/mhxinfo" -ran "0,$last" -mhx "$image")
+  portable=("$PWD/build-bench-portable/mhxsum" -ran "0,$last" -mhx "$image")
   srec=(srec_cat "$image" -crop 0 "0x$check" -crc16-b-e 0x1000000 -broken -crop 0x1000000 0x1000002 -o - -hex-dump)
   # The runs are spread over five rounds of all five commands, so that a slower spell of a shared
   # machine falls on every command alike rather than on whichever ran then.
   for round in 1 2 3 4 5; do
     hyperfine -N --style none --runs "$((per_round * times))" --warmup 1 --export-json "$work/$name-$round.json" \
       -n mhxsum "${compute[*]}" -n "mhxsum -p" "${patch[*]}" -n mhxinfo "${report[*]}" -n srec_cat "${srec[*]}" \
-      -n cksum "cksum $image" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
+      -n cksum "cksum $image" -n "mhxsum, mapped" "${mapped[*]}" -n "mhxinfo, mapped" "${mapped_info[*]}" \
+      -n "mhxsum, portable" "${portable[*]}" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
   done
   rss="$(peak "${compute[@]}") $(peak "${patch[@]}") $(peak "${report[@]}") $(peak "${srec[@]}") $(peak cksum "$image")"
+  rss="$rss $(peak "${mapped[@]}") $(peak "${mapped_info[@]}") $(peak "${portable[@]}")"
   ipl="$(per_line "$lines" "${compute[@]}") $(per_line "$lines" "${patch[@]}") $(per_line "$lines" "${report[@]}")"
   rows+=("$name $(stat -c %s "$image") $work/$name $rss $ipl")
   if [ "$name" = 16MiB ]; then
@@ -86,19 +108,23 @@ print("| image | tool | median ms | ÷ cksum | srec_cat ÷ tool | MB/s of text |
 print("|---|---|---|---|---|---|---|---|")
 notes = []
 for name, size, path, *rest in rows:
-    rss, ipl = rest[:5], rest[5:] + ["", "", ""]
+    rss, ipl = rest[:8], rest[8:] + ["", "", ""]
     times = {}
     for round in range(1, 6):
         for r in json.load(open("%s-%d.json" % (path, round)))["results"]:
             times.setdefault(r["command"], []).extend(r["times"])
     med = {command: statistics.median(t) * 1000 for command, t in times.items()}
-    tools = ["mhxsum", "mhxsum -p", "mhxinfo", "srec_cat", "cksum"]
+    tools = ["mhxsum", "mhxsum -p", "mhxinfo", "srec_cat", "cksum", "mhxsum, mapped", "mhxinfo, mapped",
+             "mhxsum, portable"]
     for i, tool in enumerate(tools):
         print("| %s (%.1f MB) | %s | %.1f | %.2f | %.1f | %.0f | %s | %s |" % (
             name, int(size) / 1e6, tool, med[tool], med[tool] / med["cksum"], med["srec_cat"] / med[tool],
             int(size) / 1e3 / med[tool], rss[i], ipl[i] if i < 3 else ""))
-    notes.append("%s: patch ÷ compute %.2f, mhxinfo ÷ mhxsum %.2f" % (
-        name, med["mhxsum -p"] / med["mhxsum"], med["mhxinfo"] / med["mhxsum"]))
+    notes.append("%s: patch ÷ compute %.2f, mhxinfo ÷ mhxsum %.2f; mapped ÷ buffered: mhxsum %.2f, mhxinfo %.2f;"
+                 " portable ÷ vector paths %.2f" % (
+        name, med["mhxsum -p"] / med["mhxsum"], med["mhxinfo"] / med["mhxsum"],
+        med["mhxsum, mapped"] / med["mhxsum"], med["mhxinfo, mapped"] / med["mhxinfo"],
+        med["mhxsum, portable"] / med["mhxsum"]))
 print()
 for note in notes:
     print(note)

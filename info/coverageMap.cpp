@@ -1,14 +1,27 @@
 // SPDX-License-Identifier: MIT
 // coverageMap.cpp -- the three bit planes of the address space and what they add up to.
 #include "info/coverageMap.h"  // own header first: it must compile on its own
+#include "scan/cpuPaths.h"
 
 #include <cstring>  // memset
+
+#include "scan/openFile.h"
 
 constexpr uint32_t u32AddressSpace = 1u << 24;
 constexpr uint32_t u32Words = u32AddressSpace / 64;
 
 // Plane p holds bit p of each address's Cover.
 static uint64_t u64Plane[3][u32Words];
+
+void prepareAddresses(uint32_t u32First, uint32_t u32Last) {
+    constexpr uintptr_t uPage = 4096;
+    for (auto& u64Words : u64Plane) {
+        // Only whole pages inside the plane: the pages at either end fault as usual.
+        const uintptr_t uFrom = (reinterpret_cast<uintptr_t>(&u64Words[u32First / 64]) + uPage - 1) & ~(uPage - 1);
+        const uintptr_t uTo = reinterpret_cast<uintptr_t>(&u64Words[u32Last / 64] + 1) & ~(uPage - 1);
+        if (uTo > uFrom) prefaultPages(reinterpret_cast<void*>(uFrom), uTo - uFrom);
+    }
+}
 
 // The bits of word u32Word that lie in u32First..u32Last.
 static uint64_t wordMask(uint32_t u32Word, uint32_t u32First, uint32_t u32Last) {
@@ -163,7 +176,7 @@ static void describeCellPortable(uint32_t u32First, uint32_t u32Last, BlockCover
     describeCellBody(u32First, u32Last, cover, walk, flags, false);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MHX_X86_PATHS
 __attribute__((target("popcnt"))) static void describeCellPopcnt(uint32_t u32First, uint32_t u32Last,
                                                                  BlockCover& cover, HoleWalk& walk, CellFlags& flags) {
     describeCellBody(u32First, u32Last, cover, walk, flags, true);
@@ -172,9 +185,8 @@ __attribute__((target("popcnt"))) static void describeCellPopcnt(uint32_t u32Fir
 
 using DescribeCellFunction = void (*)(uint32_t, uint32_t, BlockCover&, HoleWalk&, CellFlags&);
 static DescribeCellFunction describeCellFunction() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("popcnt")) return describeCellPopcnt;
+#if MHX_X86_PATHS
+    if (cpuHas(CpuFeature::Popcnt)) return describeCellPopcnt;
 #endif
     return describeCellPortable;
 }

@@ -19,6 +19,10 @@ enum class Cover : uint8_t {
 };
 constexpr uint32_t u32CoverKinds = 7;
 
+// Makes ready, in one go, the pages of the planes that addresses u32First to u32Last use: the pages
+// a block's marks would fault in one at a time.
+void prepareAddresses(uint32_t u32First, uint32_t u32Last);
+
 // Addresses u32First to u32Last (both included, at most 0xFFFFFF) become Counted.
 void markCounted(uint32_t u32First, uint32_t u32Last);
 

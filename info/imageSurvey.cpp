@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // imageSurvey.cpp -- the facts of each line, and the addresses each record holds.
 #include "info/imageSurvey.h"  // own header first: it must compile on its own
+#include "scan/cpuPaths.h"
 
 #include <cstring>  // memset
 
-#if defined(__SSE2__)
+#if MHX_SSE2_PATHS
 #include <emmintrin.h>  // the byte sum of a record, 16 bytes at a time
 #endif
 
@@ -204,7 +205,7 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
 // The sum of u32Count bytes (at most 48); reads 48 bytes from pu8Data, which a batch's data always
 // has.
 static uint32_t byteSum(const uint8_t* pu8Data, uint32_t u32Count) {
-#if defined(__SSE2__)
+#if MHX_SSE2_PATHS
     // Three whole vectors, the bytes from the count on masked off: byte i is kept when i < count.
     const __m128i xmmCount = _mm_set1_epi8(static_cast<char>(u32Count));
     const __m128i xmmZero = _mm_setzero_si128();

@@ -93,13 +93,13 @@ struct ReadJob {
 };
 
 // Reads the whole image: the walk as long as it goes on, the survey to the end. Returns 0, or 1 when
-// the file cannot be read or a data record is shorter than its count. Runs guarded: a mapped file
-// may shrink under it.
+// the file cannot be read or shrinks, or a data record is shorter than its count. Runs guarded: in
+// a build that maps files, a mapped file may shrink under it.
 static int readImageGuarded(void* pContext) {
     const ReadJob& job = *static_cast<ReadJob*>(pContext);
     const WalkInput& input = *job.pInput;
     FILE* pfMhxFile = job.pfMhxFile;
-    if (openReaderMapped(reader, pfMhxFile) != 0) return 1;
+    if (openReader(reader, pfMhxFile) != 0) return 1;
     bool bWalking = true;
     for (;;) {
         const int s32Batch = takeBatch(input, bWalking);
@@ -139,6 +139,8 @@ static int readImageGuarded(void* pContext) {
 static int readImage(FILE* pfMhxFile, const WalkInput& input) {
     startWalk(scanState);
     startSurvey(survey);
+    for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2)
+        prepareAddresses(input.pu32AddressList[u32Index], input.pu32AddressList[u32Index + 1]);
     ReadJob job{pfMhxFile, &input};
     const int s32Failed = runGuarded(readImageGuarded, &job);
     closeReader(reader);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// blockWalk.cpp -- the block walk and the two check algorithms.
-#include "scan/blockWalk.h"
+// blockWalk.cpp -- the block walk: which bytes of which records go into the check value.
+#include "scan/blockWalk.h"  // own header first: it must compile on its own
+
+#include "scan/cpuPaths.h"
 
 #include <climits>
 #include <cstring>  // memcpy
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MHX_X86_PATHS
 #include <immintrin.h>  // AVX2, used only where the processor reports it
 #endif
 
@@ -116,7 +118,7 @@ uint64_t innerRecordsPortable(const RecordBatch& batch, uint32_t u32First, uint3
     return u64Inner;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MHX_X86_PATHS
 // The same, eight records a vector. A batch's addresses are 24-bit, so a record's last address
 // never wraps around. Unsigned comparisons are signed ones with the top bits flipped.
 __attribute__((target("avx2"))) static uint64_t innerRecordsAvx2Body(const RecordBatch& batch, uint32_t u32First,
@@ -151,9 +153,8 @@ __attribute__((target("avx2"))) static uint64_t innerRecordsAvx2Body(const Recor
 #endif
 
 InnerRecordsFunction innerRecordsAvx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();  // this may run before the runtime's own start-up code
-    if (__builtin_cpu_supports("avx2")) return innerRecordsAvx2Body;
+#if MHX_X86_PATHS
+    if (cpuHas(CpuFeature::Avx2)) return innerRecordsAvx2Body;
 #endif
     return nullptr;
 }
@@ -213,7 +214,7 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
     return WalkStep::Next;
 }
 
-// The walk's one reader and record; the reader may hold a mapping of the file.
+// The walk's one reader and record.
 static MhxReader reader;
 static S2Record record;
 static RecordBatch batch;
@@ -224,12 +225,12 @@ struct WalkJob {
     ScanState* pState;
 };
 
-// The walk itself, run guarded: a mapped file may shrink under it.
+// The walk itself, run guarded: in a build that maps files, a mapped file may shrink under it.
 static int walkFile(void* pContext) {
     const WalkJob& job = *static_cast<WalkJob*>(pContext);
     const WalkInput& input = *job.pInput;
     ScanState& state = *job.pState;
-    if (openReaderMapped(reader, job.pfFile) != 0) return 1;
+    if (openReader(reader, job.pfFile) != 0) return 1;
 
     for (;;) {
         // Common record lines come in batches; the line-reading rule takes every other line.

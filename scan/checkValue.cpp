@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // checkValue.cpp -- the two check algorithms: CRC-16/CCITT-FALSE and the 16-bit byte sum.
 #include "scan/checkValue.h"  // own header first: it must compile on its own
+#include "scan/cpuPaths.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MHX_X86_PATHS
 #include <immintrin.h>  // carry-less multiply, used only where the processor reports it
 #endif
 
@@ -81,7 +82,7 @@ constexpr uint64_t u64XPow448 = powerModPolynomial(448);
 constexpr uint64_t u64XPow512 = powerModPolynomial(512);
 constexpr uint64_t u64XPow576 = powerModPolynomial(576);
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MHX_X86_PATHS
 // The CRC of n bytes with start register c is (c * x^8n + M(x)) * x^16 mod P, where the message
 // M has its first byte's top bit as the highest power. So c goes into the first two bytes, and
 // 16-byte blocks fold into one 128-bit remainder: R * x^128 + B == R_hi * (x^192 mod P) +
@@ -152,9 +153,8 @@ __attribute__((target("pclmul,ssse3"))) static uint16_t crc16ClmulBody(uint16_t 
 #endif
 
 Crc16Function crc16Clmul() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();  // this may run before the runtime's own start-up code
-    if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3")) return crc16ClmulBody;
+#if MHX_X86_PATHS
+    if (cpuHas(CpuFeature::ClmulSsse3)) return crc16ClmulBody;
 #endif
     return nullptr;
 }

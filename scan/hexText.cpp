@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // hexText.cpp -- hexadecimal text: the one reading rule, hex pairs, and the fast pair decoders.
 #include "scan/hexText.h"  // own header first: it must compile on its own
+#include "scan/cpuPaths.h"
 
 #include <cstring>  // memcpy
 
-#if defined(__SSE2__)
+#if MHX_SSE2_PATHS
 #include <emmintrin.h>  // SSE2 is part of every x86-64 processor, so this path needs no run-time check
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MHX_X86_PATHS
 #include <immintrin.h>  // AVX2, used only where the processor reports it
 #endif
 
@@ -60,7 +61,7 @@ uint8_t hexPairAt(const char* pcLine, uint32_t u32Position) {
     return static_cast<uint8_t>(readHex(u8dummy, nullptr) & 0xFFu);
 }
 
-#if defined(__SSE2__)
+#if MHX_SSE2_PATHS
 // Sixteen characters at xmmText: all digits? Then their eight bytes go to pu8Out.
 static inline bool decodeSixteenSse2(__m128i xmmText, uint8_t* pu8Out) {
     const __m128i xmmDigit = _mm_and_si128(_mm_cmpgt_epi8(xmmText, _mm_set1_epi8('0' - 1)),
@@ -81,7 +82,7 @@ static inline bool decodeSixteenSse2(__m128i xmmText, uint8_t* pu8Out) {
 
 uint32_t decodeHexPairsSse2(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs) {
     uint32_t u32Pair = 0;
-#if defined(__SSE2__)
+#if MHX_SSE2_PATHS
     for (; u32Pair + 8 <= u32Pairs; u32Pair += 8) {
         const __m128i xmmText = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcText + 2 * u32Pair));
         if (!decodeSixteenSse2(xmmText, pu8Out + u32Pair)) break;
@@ -90,7 +91,7 @@ uint32_t decodeHexPairsSse2(const char* pcText, uint8_t* pu8Out, uint32_t u32Pai
     return u32Pair + decodeHexPairsPortable(pcText + 2 * u32Pair, pu8Out + u32Pair, u32Pairs - u32Pair);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MHX_X86_PATHS
 // Decodes the 32 characters at pcText as 16 pairs into pu8Out (16 bytes written, whatever the
 // text). Returns a mask with bit i set when character i is a hex digit; the bytes of pairs with a
 // character that is none are of no meaning.
@@ -128,9 +129,8 @@ __attribute__((target("avx2"))) static uint32_t decodeHexPairsAvx2Body(const cha
 #endif
 
 DecodeHexPairsFunction decodeHexPairsAvx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();  // this may run before the runtime's own start-up code
-    if (__builtin_cpu_supports("avx2")) return decodeHexPairsAvx2Body;
+#if MHX_X86_PATHS
+    if (cpuHas(CpuFeature::Avx2)) return decodeHexPairsAvx2Body;
 #endif
     return nullptr;
 }

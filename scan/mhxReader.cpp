@@ -2,13 +2,14 @@
 // mhxReader.cpp -- the reader of MHX files, buffered or mapped: the line-reading rule, lines as
 // spans of the bytes read, and common record lines read and parsed in batches.
 #include "scan/mhxReader.h"  // own header first: it must compile on its own
+#include "scan/cpuPaths.h"
 
 #include <cstring>  // memcpy, memmove
 
-#if defined(__SSE2__)
+#if MHX_SSE2_PATHS
 #include <emmintrin.h>  // SSE2 is part of every x86-64 processor, so this path needs no run-time check
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MHX_X86_PATHS
 #include <immintrin.h>  // AVX2, used only where the processor reports it
 #endif
 
@@ -30,6 +31,7 @@ int openReaderAt(MhxReader& reader, FILE* pfFile, uint64_t u64Offset) {
     reader.u32Fill = 0;
     reader.u8FileEnded = 0;
     reader.u8Stopped = 0;
+    reader.u8SizeKnown = regularFileSize(pfFile, reader.u64SizeAtOpen) == 0 ? 1 : 0;
     // A pipe cannot be positioned, but a fresh one is at its start, where the walk begins.
     if (seekFile(pfFile, u64Offset) != 0 && u64Offset != 0) return 1;
     return 0;
@@ -51,6 +53,14 @@ int openReaderMapped(MhxReader& reader, FILE* pfFile) {
     reader.u32Fill = static_cast<uint32_t>(u64Size - u32MapTail);
     reader.u8Mapped = 1;
     return 0;
+}
+
+int openReader(MhxReader& reader, FILE* pfFile) {
+#if defined(MHXSUM_MAPPED_READ)
+    return openReaderMapped(reader, pfFile);
+#else
+    return openReaderAt(reader, pfFile, 0);
+#endif
 }
 
 void closeReader(MhxReader& reader) {
@@ -113,7 +123,11 @@ static int refill(MhxReader& reader) {
                                         u32ReadBufferSize - reader.u32Fill, &u8Failed);
         if (u8Failed) return 1;
         reader.u32Fill += u32Got;
-        if (u32Got == 0) reader.u8FileEnded = 1;
+        if (u32Got != 0) continue;
+        reader.u8FileEnded = 1;
+        // A regular file that ends short of the size it had has been cut under the reader: what
+        // was read is not the image, and reading it to a result would report a wrong value.
+        if (reader.u8SizeKnown && reader.u64BufferOffset + reader.u32Fill < reader.u64SizeAtOpen) return 1;
     }
     return 0;
 }
@@ -121,7 +135,7 @@ static int refill(MhxReader& reader) {
 // Offset of the first LF or 0x1A among u32Length bytes, or u32Length when there is none.
 static uint32_t findLineStop(const uint8_t* pu8Bytes, uint32_t u32Length) {
     uint32_t u32Index = 0;
-#if defined(__SSE2__)
+#if MHX_SSE2_PATHS
     // Whole vectors may look past u32Length into the buffer's slack; those hits are cut off below.
     const __m128i xmmLf = _mm_set1_epi8('\n');
     const __m128i xmmCtrlZ = _mm_set1_epi8(static_cast<char>(u8CtrlZ));
@@ -271,7 +285,7 @@ uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch) {
     return batch.u32Count;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MHX_X86_PATHS
 // "S2" and CR LF as the two bytes of a 16-bit load on this little-endian processor.
 constexpr uint16_t u16RecordTypeS2 = 'S' | '2' << 8;
 constexpr uint16_t u16CrLf = '\r' | '\n' << 8;
@@ -425,9 +439,8 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
 #endif
 
 PlainBatchFunction readPlainBatchAvx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();  // this may run before the runtime's own start-up code
-    if (__builtin_cpu_supports("avx2")) return readPlainBatchAvx2Body;
+#if MHX_X86_PATHS
+    if (cpuHas(CpuFeature::Avx2)) return readPlainBatchAvx2Body;
 #endif
     return nullptr;
 }

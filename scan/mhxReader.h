@@ -26,6 +26,8 @@ struct MhxReader {
     uint8_t u8FileEnded;       // the file has no more bytes to give
     uint8_t u8Stopped;         // a 0x1A was met: nothing after it is read
     uint8_t u8Mapped;          // pu8Data is the mapping
+    uint8_t u8SizeKnown;       // a regular file: u64SizeAtOpen holds its size
+    uint64_t u64SizeAtOpen;    // an end of file before this offset means the file shrank under the reader
     const uint8_t* pu8Map;     // the mapping, or null
     uint64_t u64MapSize;
     uint64_t u64MapReleased;   // the mapping's bytes before this offset were let go
@@ -45,7 +47,15 @@ enum class LineStatus { Line, End, Error };
 // Starts reading pfFile at byte offset u64Offset. Returns 0, or 1 when the file cannot be positioned.
 int openReaderAt(MhxReader& reader, FILE* pfFile, uint64_t u64Offset);
 
-// Files at least this large are mapped, where the platform can, rather than copied into the buffer.
+// Starts reading pfFile at its start, the way the tools read a whole image: with buffered reads of
+// u32ReadBufferSize bytes. These cost the same kernel copy as any reader of the file on every
+// processor, where a mapping costs a page fault per few pages, which on some processors and
+// virtual machines takes more than twice the time of the whole run (see the README's benchmark).
+// A build with MHXSUM_MAPPED_READ takes openReaderMapped instead, for the benchmark's comparison.
+// Read under runGuarded, and end with closeReader. Returns 0, or 1 as openReaderAt.
+int openReader(MhxReader& reader, FILE* pfFile);
+
+// Files at least this large are mapped by openReaderMapped, where the platform can.
 constexpr uint64_t u64MapAtLeast = 1u << 20;
 
 // Starts reading pfFile, at its start, from a mapping of it when it is a large regular file: the
@@ -57,7 +67,8 @@ int openReaderMapped(MhxReader& reader, FILE* pfFile);
 void closeReader(MhxReader& reader);
 
 // Reads the next line into record.u8MhxLine (NUL-terminated), with its length and file offset.
-// Returns Line, End at the end of the file or at a 0x1A, or Error when the file cannot be read.
+// Returns Line, End at the end of the file or at a 0x1A, or Error when the file cannot be read or
+// ends before the size it had when the reader started (another program shrank it).
 LineStatus readMhxLine(MhxReader& reader, S2Record& record);
 
 // Takes the next line as a span of the reader's buffer, valid until the next read. Same rule and

@@ -28,6 +28,13 @@ FileKind fileKind(FILE* pfFile) {
     return FileKind::Other;
 }
 
+int regularFileSize(FILE* pfFile, uint64_t& u64Size) {
+    MHX_STAT_TYPE fileStatus;
+    if (MHX_FSTAT(MHX_FILENO(pfFile), &fileStatus) != 0 || (fileStatus.st_mode & S_IFMT) != S_IFREG) return 1;
+    u64Size = static_cast<uint64_t>(fileStatus.st_size);
+    return 0;
+}
+
 int seekFile(FILE* pfFile, uint64_t u64Offset) {
 #ifdef _WIN32
     return _fseeki64(pfFile, static_cast<long long>(u64Offset), SEEK_SET) == 0 ? 0 : 1;
@@ -50,6 +57,15 @@ const uint8_t* mapFile(FILE* pfFile, uint64_t u64AtLeast, uint64_t u64AtMost, ui
 
 void releaseMappedPages(const uint8_t* pu8From, uint64_t u64Length) {
     (void)madvise(const_cast<uint8_t*>(pu8From), u64Length, MADV_DONTNEED);
+}
+
+void prefaultPages(void* pFrom, uint64_t u64Length) {
+#ifdef MADV_POPULATE_WRITE
+    (void)madvise(pFrom, u64Length, MADV_POPULATE_WRITE);  // older kernels refuse it: then pages fault as usual
+#else
+    (void)pFrom;
+    (void)u64Length;
+#endif
 }
 
 void unmapFile(const uint8_t* pu8Map, uint64_t u64Size) {
@@ -81,6 +97,8 @@ const uint8_t* mapFile(FILE*, uint64_t, uint64_t, uint64_t& u64Size) {
 }
 
 void releaseMappedPages(const uint8_t*, uint64_t) {}
+
+void prefaultPages(void*, uint64_t) {}
 
 void unmapFile(const uint8_t*, uint64_t) {}
 

@@ -12,6 +12,9 @@ enum class FileKind { Regular, Directory, Other };
 // or a file whose kind cannot be told).
 FileKind fileKind(FILE* pfFile);
 
+// The size of pfFile when it is a regular file. Returns 0, or 1 for any other kind of file.
+int regularFileSize(FILE* pfFile, uint64_t& u64Size);
+
 // Positions pfFile at a 64-bit offset. Returns 0, or 1 on failure.
 int seekFile(FILE* pfFile, uint64_t u64Offset);
 
@@ -23,6 +26,11 @@ const uint8_t* mapFile(FILE* pfFile, uint64_t u64AtLeast, uint64_t u64AtMost, ui
 // Lets the pages of u64Length bytes at pu8From (a whole number of pages of a mapping) go: they
 // are read again from the file if they are touched again. Keeps a long read's memory flat.
 void releaseMappedPages(const uint8_t* pu8From, uint64_t u64Length);
+
+// Has the pages of u64Length bytes at pFrom (page-aligned) made ready for writing in one call,
+// rather than one page fault at a time as they are first written: on some virtual machines a
+// fault costs as much as reading 10 KiB of text. Does nothing where the platform cannot.
+void prefaultPages(void* pFrom, uint64_t u64Length);
 
 // Ends a mapping that mapFile made.
 void unmapFile(const uint8_t* pu8Map, uint64_t u64Size);

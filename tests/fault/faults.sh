@@ -77,8 +77,9 @@ check process_substitution_cannot_be_patched 1 "ERROR#302: MHX file cannot be op
 
 check directory_is_no_mhx_file 1 $'ERROR#102: MHX file not found: .\n' "" ./mhxsum -ran 10000,113FF -mhx .
 
-# An image shrunk by another program while it is read (a large image is read from a mapping of the
-# file): the run ends with a message and status 1, or finishes before the cut; never a crash.
+# An image shrunk by another program while it is read (an end of file before the size the image had
+# when the run began is an error): the run ends with a message and status 1, or finishes before the
+# cut; never a crash.
 for (( copy = 0; copy < 5000; copy++ )); do cat fw.mhx; done >big.mhx
 for tool in ./mhxsum ${info:+"$info"}; do
   cut_short=0

@@ -327,38 +327,50 @@ TEST(MappedReader, GivesTheLinesOfTheBufferedReader) {
     fclose(pfFile);
 }
 
-// A mapped file that another program shrinks ends the reading with an error, not a bus error.
-TEST(MappedReader, AFileThatShrinksEndsTheReadingWithAnError) {
-    char path[] = "/tmp/mhxsum-shrink-XXXXXX";
-    const int s32Descriptor = mkstemp(path);
-    ASSERT_GE(s32Descriptor, 0);
-    close(s32Descriptor);
-    const std::string line = "S2240000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F20DB\r\n";
-    std::string bytes;
-    while (bytes.size() < 2 * u64MapAtLeast) bytes += line;
-    std::ofstream(path, std::ios::binary) << bytes;
-    FILE* pfFile = fopen(path, "rb");
-    ASSERT_NE(pfFile, nullptr);
-    static MhxReader reader;
-    ASSERT_EQ(openReaderMapped(reader, pfFile), 0);
-    ASSERT_EQ(reader.u8Mapped, 1);
-    ASSERT_EQ(truncate(path, 4096), 0);
-    const int s32Status = runGuarded(
-        [](void* pContext) -> int {
-            MhxReader& mapped = *static_cast<MhxReader*>(pContext);
-            static RecordBatch batch;
-            static S2Record record;
-            for (;;) {
-                if (readPlainBatch(mapped, batch) != 0) continue;
-                LineSpan span;
-                if (readRecordSpan(mapped, span, record) != LineStatus::Line) return 0;
-            }
-        },
-        &reader);
-    EXPECT_EQ(s32Status, 1);
-    closeReader(reader);
-    fclose(pfFile);
-    unlink(path);
+// A file that another program shrinks ends the reading with an error, read from a mapping (not a
+// bus error) or with buffered reads (not an end of file: the value of a cut image is no result).
+TEST(Reader, AFileThatShrinksEndsTheReadingWithAnError) {
+    const struct {
+        const char* pcName;
+        int (*pfnOpen)(MhxReader&, FILE*);
+        uint8_t u8Mapped;
+    } openers[] = {{"buffered", [](MhxReader& reader, FILE* pfFile) { return openReaderAt(reader, pfFile, 0); }, 0},
+                   {"mapped", openReaderMapped, 1}};
+    for (const auto& opener : openers) {
+        SCOPED_TRACE(opener.pcName);
+        char path[] = "/tmp/mhxsum-shrink-XXXXXX";
+        const int s32Descriptor = mkstemp(path);
+        ASSERT_GE(s32Descriptor, 0);
+        close(s32Descriptor);
+        const std::string line = "S2240000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F20DB\r\n";
+        std::string bytes;
+        while (bytes.size() < 2 * u64MapAtLeast) bytes += line;
+        std::ofstream(path, std::ios::binary) << bytes;
+        FILE* pfFile = fopen(path, "rb");
+        ASSERT_NE(pfFile, nullptr);
+        static MhxReader reader;
+        ASSERT_EQ(opener.pfnOpen(reader, pfFile), 0);
+        ASSERT_EQ(reader.u8Mapped, opener.u8Mapped);
+        ASSERT_EQ(truncate(path, 4096), 0);
+        const int s32Status = runGuarded(
+            [](void* pContext) -> int {
+                MhxReader& shrinking = *static_cast<MhxReader*>(pContext);
+                static RecordBatch batch;
+                static S2Record record;
+                for (;;) {
+                    if (readPlainBatch(shrinking, batch) != 0) continue;
+                    LineSpan span;
+                    const LineStatus status = readRecordSpan(shrinking, span, record);
+                    if (status == LineStatus::Error) return 1;
+                    if (status == LineStatus::End) return 0;
+                }
+            },
+            &reader);
+        EXPECT_EQ(s32Status, 1);
+        closeReader(reader);
+        fclose(pfFile);
+        unlink(path);
+    }
 }
 
 }  // namespace

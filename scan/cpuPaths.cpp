@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// cpuPaths.cpp -- asking the processor for the features of the fast paths.
+#include "scan/cpuPaths.h"  // own header first: it must compile on its own
+
+bool cpuHas(CpuFeature feature) {
+#if MHX_X86_PATHS
+    __builtin_cpu_init();  // this may run before the runtime's own start-up code
+    switch (feature) {
+        case CpuFeature::Avx2:
+            return __builtin_cpu_supports("avx2");
+        case CpuFeature::ClmulSsse3:
+            return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+        case CpuFeature::Popcnt:
+            return __builtin_cpu_supports("popcnt");
+    }
+    return false;
+#else
+    (void)feature;
+    return false;
+#endif
+}
