@@ -62,16 +62,30 @@ struct WarningSink {
     uint32_t u32Count;
 };
 
+// A JSON string of any bytes: quote and backslash escaped, control characters and bytes from 0x7F
+// on as \u00XX (a byte read as Latin-1), so that the report is valid JSON and valid UTF-8 whatever
+// the file name or header holds.
+static void printJsonString(const char* pcText) {
+    putchar('"');
+    for (const unsigned char* pcChar = reinterpret_cast<const unsigned char*>(pcText); *pcChar != '\0'; pcChar++) {
+        if (*pcChar == '"' || *pcChar == '\\') {
+            printf("\\%c", *pcChar);
+        } else if (*pcChar < 0x20 || *pcChar >= 0x7F) {
+            printf("\\u%04X", *pcChar);
+        } else {
+            putchar(*pcChar);
+        }
+    }
+    putchar('"');
+}
+
 // One warning: its kind and its text (which names the fix). Text: "warning: TEXT" lines; JSON: the
 // members of the "warnings" array.
 static void warn(WarningSink& sink, const char* pcKind, const char* pcText) {
     if (sink.bJson) {
-        printf("%s\n    {\"kind\": \"%s\", \"text\": \"", sink.u32Count == 0 ? "" : ",", pcKind);
-        for (const char* pcChar = pcText; *pcChar != '\0'; pcChar++) {
-            if (*pcChar == '"' || *pcChar == '\\') putchar('\\');
-            putchar(*pcChar);
-        }
-        printf("\"}");
+        printf("%s\n    {\"kind\": \"%s\", \"text\": ", sink.u32Count == 0 ? "" : ",", pcKind);
+        printJsonString(pcText);
+        printf("}");
     } else {
         printf("warning: %s\n", pcText);
     }
@@ -323,20 +337,6 @@ static void printTextReport(InfoResult& result) {
 }
 
 // --- JSON ----------------------------------------------------------------------------------------
-
-static void printJsonString(const char* pcText) {
-    putchar('"');
-    for (const unsigned char* pcChar = reinterpret_cast<const unsigned char*>(pcText); *pcChar != '\0'; pcChar++) {
-        if (*pcChar == '"' || *pcChar == '\\') {
-            printf("\\%c", *pcChar);
-        } else if (*pcChar < 0x20 || *pcChar >= 0x7F) {
-            printf("\\u%04X", *pcChar);
-        } else {
-            putchar(*pcChar);
-        }
-    }
-    putchar('"');
-}
 
 static void printLineFactJson(const char* pcName, const LineFact& fact) {
     printf("    \"%s\": {\"count\": %u, \"first_line\": %llu},\n", pcName, fact.u32Count,

@@ -248,6 +248,17 @@ const Case cases[] = {
     {"patch_next_record_not_adjacent_301", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "1008"},
      {{"a.mhx", HDR + R1 + R2 + rec(0x100A, "FF") + END}},
      "ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n", 1, {}},
+    // An address field of "-00001" reads as 0xFFFFFFFF: the high byte's address wraps to 0, where a
+    // record is never a data record, so it is written nowhere.
+    {"patch_high_byte_wraps_to_a_record_at_zero_301", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "FFFFFFFF"},
+     {{"a.mhx", HDR + R1 + "S205-00001AA51\r\n" + rec(0, "BB") + END}},
+     "ERROR#301: CRC16/Checksum address high byte not contained in next MHX record\n", 1, {}},
+    // The first of two fed holders is patched also when the walk reads it line by line (the file's
+    // first line) and the second in a batch.
+    {"patch_first_holder_on_the_first_line", {"-ran", "1000,1010", "-mhx", "a.mhx", "-p", "1002"},
+     {{"a.mhx", rec(0x1000, "11223344") + rec(0x1002, "5566") + rec(0x1004, std::string(26, '7')) + END}},
+     "\n'0x65A3' patched in MHX file: a.mhx\n", 0,
+     {{"a.mhx", rec(0x1000, "1122A365") + rec(0x1002, "5566") + rec(0x1004, std::string(26, '7')) + END}}},
     {"patch_truncated_next_record_103", {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", "1008"},
      {{"a.mhx", HDR + R1 + R2 + "S20A001009FFFF\r\n" + END}}, "ERROR#103: MHX file error\n", 1, {}},
     {"patch_non_regular_file_302", {"-mhx", "/dev/null", "-p", "1000"}, {}, 
@@ -318,6 +329,10 @@ const Case cases[] = {
     {"options_file_lone_cr_as_511th_character_106", {"opts"},
      {{"a.mhx", IMG}, {"opts", "-ran 1000,1008 -mhx a.mhx" + std::string(485, ' ') + "\r-a x"}}, "ERROR#106: Options file error\n",
      1, {}},
+    // The character after a lone CR that fills the line is still there: the line goes on, too long.
+    {"options_file_lone_cr_as_511th_character_then_one_more_106", {"opts"},
+     {{"a.mhx", IMG}, {"opts", "-ran 1000,1008 -mhx a.mhx" + std::string(485, ' ') + "\rx\n"}},
+     "ERROR#106: Options file error\n", 1, {}},
     // Bad input: whatever the bytes, a message or a value, never a crash
     {"bad_binary_garbage_104", {"-ran", "1000,1008", "-mhx", "a.mhx"}, {{"a.mhx", allBytes()}},
      "ERROR#104: MHX file does not contain all Flash block data\n", 1, {}},
@@ -332,6 +347,13 @@ const Case cases[] = {
      {{"a.mhx", HDR + R1 + "S2090010043536"}}, "ERROR#104: MHX file does not contain all Flash block data\n", 1, {}},
     {"bad_file_ends_inside_record_odd_length_103", {"-ran", "1000,1008", "-mhx", "a.mhx"},
      {{"a.mhx", HDR + R1 + "S20900100435363"}}, "ERROR#103: MHX file error\n", 1, {}},
+    // The first line of a file is read line by line, not in a batch: the same rules hold there.
+    {"first_line_record_without_checksum_pair_103", {"-ran", "1000,1008", "-mhx", "a.mhx"},
+     {{"a.mhx", "S20800100031323334\r\n" + R2 + END}}, "ERROR#103: MHX file error\n", 1, {}},
+    {"first_line_of_12_characters_is_no_record", {"-ran", "1000,1008", "-mhx", "a.mhx"},
+     {{"a.mhx", "S205001000FF\r\n" + R1 + R2 + END}}, CRC_29B1, 0, {}},
+    {"batch_after_short_record_at_address_zero", {"-ran", "1000,1008", "-mhx", "a.mhx"},
+     {{"a.mhx", HDR + "S20A000000FFFF\r\n" + R1 + R2 + END}}, CRC_29B1, 0, {}},
     {"bad_record_at_top_address", {"-ran", "FFFFFE,FFFFFF", "-mhx", "a.mhx"}, {{"a.mhx", HDR + "S205FFFFFF00FD\r\n"}},
      "\nGenerated CRC16: 0xE1F0\n", 0, {}},
     {"bad_check_word_past_top_address_301", {"-ran", "FFFFFE,FFFFFF", "-mhx", "a.mhx", "-p", "FFFFFF"},
@@ -687,6 +709,72 @@ const InfoCase infoCases[] = {
      "", 0},
 };
 
+// Any S-record line: the type, the address in addressBytes bytes, the data in hex; checksum and CR LF.
+std::string anyRec(const std::string& type, int addressBytes, unsigned address, const std::string& data) {
+    char head[16];
+    snprintf(head, sizeof(head), "%02X%0*X", static_cast<unsigned>(data.size() / 2 + addressBytes + 1), 2 * addressBytes,
+             address);
+    const std::string body = head + data;
+    unsigned sum = 0;
+    for (size_t i = 0; i < body.size(); i += 2) sum += std::stoul(body.substr(i, 2), nullptr, 16);
+    char check[4];
+    snprintf(check, sizeof(check), "%02X", 255 - (sum & 0xFF));
+    return type + body + check + "\r\n";
+}
+
+// One fact of mhxinfo's report each, on the smallest image that shows it: lines the text report must
+// hold, whole, and texts it must not hold anywhere.
+struct InfoFact {
+    const char* name;
+    std::vector<std::string> args;  // before "-mhx f.mhx"
+    std::string image;
+    std::vector<std::string> lines;
+    std::vector<std::string> absent;
+};
+
+const std::string WRONG_SUM_1000 = rec(0x1000, D16).substr(0, 42) + "00\r\n";  // the right one is E3
+const std::string WRONG_SUM_1010 = rec(0x1010, D16).substr(0, 42) + "00\r\n";  // the right one is D3
+std::string times(int count, const std::string& text) {
+    std::string out;
+    for (int i = 0; i < count; i++) out += text;
+    return out;
+}
+
+const InfoFact infoFacts[] = {
+    {"first_of_two_wrong_checksums", {"-ran", "1000,101F"}, HDR + WRONG_SUM_1000 + WRONG_SUM_1010 + END,
+     {"  wrong checksums: 2, the first at line 2"}, {}},
+    {"surplus_hex_pair_is_no_wrong_checksum", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16).substr(0, 44) + "AB\r\n" + END,
+     {"warnings: none"}, {"wrong checksum"}},
+    {"first_of_two_headers", {"-ran", "1000,100F"}, HDR + anyRec("S0", 2, 0, hexOf("ABC")) + rec(0x1000, D16) + END,
+     {"  header: \"HDR\""}, {"ABC"}},
+    {"del_in_header_shown_as_question_mark", {"-ran", "1000,100F"}, anyRec("S0", 2, 0, "417F42") + rec(0x1000, D16) + END,
+     {"  header: \"A?B\""}, {}},
+    {"s3_addresses_are_four_bytes", {"-ran", "1000,101F"}, HDR + anyRec("S3", 4, 0x1000, D16) + rec(0x1010, D16) + END,
+     {"           16 in S1 or S3 records", "  holes                      0"}, {}},
+    {"s1_and_s2_over_the_same_addresses_counted", {"-ran", "1000,100F"}, HDR + s1rec(0x1000, D16) + rec(0x1000, D16) + END,
+     {"  counted                   16", "  held, not counted          0"}, {"S1 or S3"}},
+    {"same_record_twice_counted_once", {"-ran", "1000,100F"}, HDR + times(2, rec(0x1000, D16)) + END,
+     {"  counted                   16", "  held, not counted          0", "  held by S2 records        16"}, {}},
+    {"check_word_as_last_byte_of_a_batched_record", {"-ran", "1000,101F", "-p", "100F"},
+     HDR + rec(0x1000, D16) + rec(0x1010, D16) + END,
+     {"  low  byte: line 2", "  high byte: line 3", "  straddles two records", "  value in the file: 0x00FF, not the value"},
+     {}},
+    {"five_holders_of_the_check_word", {"-ran", "1000,100F", "-p", "1004"}, HDR + rec(0x1000, D16) + times(5, rec(0x1004, "FFFF")) + END,
+     {"  low  byte: line 2 3 4 5 ... (held again later)",
+      "warning: the check word's low byte is held by 6 records, the first at lines 2 and 3; only one is patched, and a "
+      "loader reading in file order keeps the last: write each address once: srec_cat f.mhx -o fixed.mhx "
+      "-address-length=3 -crlf"},
+     {}},
+    {"check_word_held_twice_is_no_warning_without_p", {"-ran", "1000,100F"},
+     HDR + rec(0x1000, D16) + times(5, rec(0x1004, "FFFF")) + END, {}, {"check word's low byte is held"}},
+    {"no_value_in_the_file_after_301", {"-ran", "1000,101F", "-p", "100F"}, HDR + rec(0x1000, D16) + rec(0x1011, D16) + END,
+     {"  low  byte: line 2", "  high byte: in no data record"}, {"value in the file"}},
+    {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
+     {"warnings: none"}, {}},
+    {"single_ctrl_z_at_the_very_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + END + "\x1A",
+     {"warnings: none"}, {}},
+};
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return MISSING;
@@ -906,6 +994,43 @@ TEST_P(InfoReport, Row) {
     EXPECT_EQ(json.status, ic.status) << ic.name;
     expectBlocksAddUp(json.out, ic.name);
     removeScratch(json);
+}
+
+class InfoFacts : public testing::TestWithParam<InfoFact> {};
+
+TEST_P(InfoFacts, Row) {
+    const InfoFact& fact = GetParam();
+    if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    std::vector<std::string> args = fact.args;
+    args.insert(args.end(), {"-mhx", "f.mhx"});
+    const Case c{fact.name, args, {{"f.mhx", fact.image}}, "", 0, {}};
+    const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+    for (const auto& line : fact.lines)
+        EXPECT_NE(("\n" + run.out).find("\n" + line + "\n"), std::string::npos) << fact.name << ": no line\n" << line
+                                                                             << "\nin\n" << run.out;
+    for (const auto& text : fact.absent)
+        EXPECT_EQ(run.out.find(text), std::string::npos) << fact.name << ": " << text << " in\n" << run.out;
+    EXPECT_EQ(readFile(run.base + "/w/f.mhx"), fact.image) << fact.name;
+    removeScratch(run);
+}
+
+void PrintTo(const InfoFact& fact, std::ostream* os) { *os << fact.name; }
+
+INSTANTIATE_TEST_SUITE_P(Facts, InfoFacts, testing::ValuesIn(infoFacts),
+                         [](const testing::TestParamInfo<InfoFact>& info) { return std::string(info.param.name); });
+
+// Whatever bytes a file name holds, the JSON report stays JSON and plain ASCII, so valid UTF-8: in
+// its members and in the commands its warnings carry.
+TEST(InfoJson, AFileNameOfQuoteBackslashAndLatin1StaysValid) {
+    if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    const std::string name = "q\"b\\c\xE9.mhx";
+    const Case c{"json_file_name", {"-ran", "1000,101F", "-mhx", name}, {{name, HDR + rec(0x1010, D16) + END}}, "", 0, {}};
+    const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {"--json"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("\"image\": \"q\\\"b\\\\c\\u00E9.mhx\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("srec_cat q\\\"b\\\\c\\u00E9.mhx -fill"), std::string::npos) << run.out;
+    for (unsigned char byte : run.out) EXPECT_LT(byte, 0x80) << run.out;
+    removeScratch(run);
 }
 
 void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
