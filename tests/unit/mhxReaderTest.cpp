@@ -290,20 +290,23 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
 
 namespace {
 
-// Every byte value in every field of a common record line (count, address, data, checksum), read
-// by each batch reader against the line rule: the digit tables of the vector code and the
-// portable code must agree on all 256 values.
+// Every byte value at every character position of a common record line (type, count, address,
+// data, checksum), of 32 and of 43 data bytes so that both halves of every vector register are
+// reached, on lines after the file's first, read by each batch reader against the line rule: the
+// digit tables of the vector code and the portable code must agree on all 256 values everywhere.
 TEST(ReadRecordSpan, EveryByteInEveryField) {
     std::mt19937 random(5);
-    const std::string record = randomRecordText(random, 32);
-    std::string bytes;
-    for (uint32_t u32Position : {2u, 3u, 5u, 9u, 10u, 11u, 40u, 73u, 74u, 75u})
-        for (uint32_t u32Byte = 0; u32Byte < 256; u32Byte++) {
-            if (u32Byte == 0x1A) continue;  // it ends the file; the shapes test has it
-            std::string line = record;
-            line[u32Position] = static_cast<char>(u32Byte);
-            bytes += line + "\r\n";
-        }
+    std::string bytes = randomRecordText(random, 1) + "\r\n";
+    for (uint32_t u32DataBytes : {32u, 43u}) {
+        const std::string record = randomRecordText(random, u32DataBytes);
+        for (uint32_t u32Position = 0; u32Position < record.size(); u32Position++)
+            for (uint32_t u32Byte = 0; u32Byte < 256; u32Byte++) {
+                if (u32Byte == 0x1A) continue;  // it ends the file; the shapes test has it
+                std::string line = record;
+                line[u32Position] = static_cast<char>(u32Byte);
+                bytes += line + "\r\n";
+            }
+    }
     FILE* pfFile = tmpfile();
     fwrite(bytes.data(), 1, bytes.size(), pfFile);
     expectSameLines(pfFile);
