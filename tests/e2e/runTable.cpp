@@ -279,6 +279,8 @@ const Case cases[] = {
      {{"a.mhx", IMG}}, CRC_29B1 + "ERROR#105: Cannot create procedure file\n", 1, {}},
     {"procedure_file_empty_name_105", {"-ran", "1000,1008", "-mhx", "a.mhx", "-d", ""}, {{"a.mhx", IMG}},
      CRC_29B1 + "ERROR#105: Cannot create procedure file\n", 1, {}},
+    {"read_error_is_103_never_the_end", {"-ran", "1000,1008", "-mhx", "/proc/self/mem"}, {}, "ERROR#103: MHX file error\n", 1,
+     {}, true},
     {"procedure_file_full_disk_105", {"-ran", "1000,1008", "-mhx", "a.mhx", "-d", "/dev/full"}, {{"a.mhx", IMG}},
      CRC_29B1 + "ERROR#105: Cannot create procedure file\n", 1, {}, true},
 
@@ -769,6 +771,8 @@ const InfoFact infoFacts[] = {
      HDR + rec(0x1000, D16) + times(5, rec(0x1004, "FFFF")) + END, {}, {"check word's low byte is held"}},
     {"no_value_in_the_file_after_301", {"-ran", "1000,101F", "-p", "100F"}, HDR + rec(0x1000, D16) + rec(0x1011, D16) + END,
      {"  low  byte: line 2", "  high byte: in no data record"}, {"value in the file"}},
+    {"record_at_address_zero_on_the_first_line", {"-ran", "2,1F"}, rec(0, D16) + rec(0x10, D16) + END,
+     {"           14 in a record at load address 0", "  holes                      0"}, {}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},
     {"single_ctrl_z_at_the_very_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + END + "\x1A",

@@ -243,8 +243,8 @@ TEST(ReadRecordSpan, EachShortWayEqualsReadAndParse) {
     }
 }
 
-// Each shape once, on the second line of a file with plenty after it: the first line fills the
-// buffer, so a batch is tried on the shape.
+// Each shape once, on the first and on the second line of a file with plenty after it: the first
+// line fills the buffer, so a batch is tried on a shape on the second.
 TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
     std::mt19937 random(7);
     const std::string filler = std::string(200, '\n');
@@ -269,15 +269,19 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
         record43.substr(0, 10) + "-1" + record43.substr(12) + "\r\n",
         record43.substr(0, 50) + "\x1A" + record43.substr(51) + "\r\n",
     };
-    for (const std::string& shape : shapes) {
-        SCOPED_TRACE(shape);
-        FILE* pfFile = tmpfile();
-        const std::string bytes = record1 + "\r\n" + shape + filler;
-        fwrite(bytes.data(), 1, bytes.size(), pfFile);
-        expectSameLines(pfFile);
-        for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch);
-        fclose(pfFile);
-    }
+    // On the second line a batch is tried on the shape; on the first, only the general reading
+    // takes it (the buffer is still empty when a file's first line is read, so no batch takes it).
+    for (const std::string& before : {record1 + "\r\n", std::string()})
+        for (const std::string& shape : shapes) {
+            SCOPED_TRACE(shape);
+            SCOPED_TRACE(before.empty() ? "first line" : "second line");
+            FILE* pfFile = tmpfile();
+            const std::string bytes = before + shape + filler;
+            fwrite(bytes.data(), 1, bytes.size(), pfFile);
+            expectSameLines(pfFile);
+            for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch);
+            fclose(pfFile);
+        }
     // The last line of a file, without a line end, is never a record.
     FILE* pfFile = tmpfile();
     const std::string bytes = filler + record43;
@@ -328,6 +332,51 @@ TEST(MappedReader, GivesTheLinesOfTheBufferedReader) {
     fflush(pfFile);
     for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch, nullptr, true);
     fclose(pfFile);
+}
+
+// The end of a mapped file, where the reader leaves the mapping for the buffer: a file of whole
+// pages that ends in a long line is read to its last byte and not one byte further (a load past
+// the mapping would fault), and a longest record line (98 characters and CR LF) that starts
+// anywhere near the end is one line, as the buffered reader reads it.
+TEST(MappedReader, TheEndOfAMappedFile) {
+    std::mt19937 random(77);
+    const std::string record43 = randomRecordText(random, 43) + "\r\n";
+    std::string body;
+    while (body.size() < u64MapAtLeast) body += randomRecordText(random, 1 + random() % 43) + "\r\n";
+    std::vector<std::string> files;
+    // Whole pages, the last 300 bytes one line without a line end.
+    std::string pages = body.substr(0, (body.size() / 4096 + 1) * 4096 - 300);
+    pages.resize((body.size() / 4096 + 1) * 4096 - 300, '\n');
+    files.push_back(pages + std::string(300, 'F'));
+    for (uint32_t u32FromEnd : {99u, 100u, 101u, 102u, 199u, 200u, 201u, 255u, 256u, 257u, 354u, 355u, 356u, 357u, 400u}) {
+        std::string tail = record43;
+        while (tail.size() < u32FromEnd) tail += "S9030000FC\r\n";
+        tail.resize(u32FromEnd, '\n');
+        files.push_back(body + tail);
+    }
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        FILE* pfFile = tmpfile();
+        fwrite(bytes.data(), 1, bytes.size(), pfFile);
+        fflush(pfFile);
+        struct Job {
+            FILE* pfFile;
+            PlainBatchFunction pfnBatch;
+        };
+        for (PlainBatchFunction pfnBatch : plainBatchReaders()) {
+            Job job{pfFile, pfnBatch};
+            const int s32Faulted = runGuarded(
+                [](void* pContext) -> int {
+                    const Job& work = *static_cast<Job*>(pContext);
+                    expectSameLinesInBatches(work.pfFile, work.pfnBatch, nullptr, true);
+                    return 0;
+                },
+                &job);
+            EXPECT_EQ(s32Faulted, 0);
+        }
+        fclose(pfFile);
+        if (HasFailure()) return;
+    }
 }
 
 // A file that another program shrinks ends the reading with an error, read from a mapping (not a
