@@ -59,41 +59,29 @@ static void markRecord(uint32_t u32First, uint32_t u32Last, Cover cover, const W
     }
 }
 
-// A data record of the walk: its bytes in the block it was fed to are counted; those in blocks
-// already complete were read too late; those in later blocks belong to the record that completed
-// the block before them.
+// A data record of the walk: the part the walk fed is counted; its addresses in other blocks were
+// read and not fed, for the walk's reason.
 static void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, const WalkView& view,
                            const WalkInput& input) {
-    const uint32_t u32First = u32Address;
-    const uint32_t u32Last = u32First + u32Count - 1u;
-    if (u32Last < u32First || u32Last > 0xFFFFFF) return;  // past the 24-bit space: in no block
-    // The common record: fed, wholly inside its block, without the check word.
-    if (view.bWalking && view.bFed && view.u8BlockBefore < input.u8AddressCount &&
-        input.pu32AddressList[view.u8BlockBefore] <= u32First && u32Last <= input.pu32AddressList[view.u8BlockBefore + 1] &&
-        input.u32CheckAddress - u32First >= u32Count && input.u32CheckAddress + 1u - u32First >= u32Count) {
-        markCounted(u32First, u32Last);
-        survey.block[view.u8BlockBefore / 2].u64BytesFed += u32Count;
-        return;
+    const uint32_t u32Last = u32Address + u32Count - 1u;
+    const bool bFed = view.bWalking && view.bFed && view.u8BlockBefore < input.u8AddressCount;
+    if (bFed) {
+        const FedPart part = fedPart(u32Address, u32Count, view.u8BlockBefore, input);
+        if (part.u32First <= part.u32Last) markCounted(part.u32First, part.u32Last);
+        survey.block[view.u8BlockBefore / 2].u64BytesFed += part.u32Bytes;
+        // Blocks do not overlap: a record fed whole lies in no other.
+        if (part.u32First == u32Address && part.u32Last == u32Last) return;
     }
+    if (u32Last < u32Address || u32Last > 0xFFFFFF) return;  // past the 24-bit space: in no other block
     for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2) {
         const uint32_t u32BlockFirst = input.pu32AddressList[u32Index];
         const uint32_t u32BlockLast = input.pu32AddressList[u32Index + 1];
-        if (u32Last < u32BlockFirst || u32First > u32BlockLast) continue;
-        const uint32_t u32From = u32First > u32BlockFirst ? u32First : u32BlockFirst;
-        const uint32_t u32To = u32Last < u32BlockLast ? u32Last : u32BlockLast;
-        if (view.bWalking && view.bFed && u32Index == view.u8BlockBefore) {
-            markCounted(u32From, u32To);
-            // The walk leaves the check word out wherever it lies.
-            uint32_t u32Fed = u32To - u32From + 1;
-            for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
-                const uint32_t u32Check = input.u32CheckAddress + u32Byte;
-                if (u32Check >= u32From && u32Check <= u32To) u32Fed--;
-            }
-            survey.block[u32Index / 2].u64BytesFed += u32Fed;
-            continue;
-        }
-        const bool bLate = !view.bWalking || u32Index < view.u8BlockBefore;
-        markHeld(u32From, u32To, bLate ? Cover::AfterComplete : Cover::CompletingRecord);
+        if (u32Last < u32BlockFirst || u32Address > u32BlockLast || (bFed && u32Index == view.u8BlockBefore)) continue;
+        const Cover cover = notFedReason(static_cast<uint8_t>(u32Index), view) == NotFed::AfterComplete
+                                ? Cover::AfterComplete
+                                : Cover::CompletingRecord;
+        markHeld(u32Address > u32BlockFirst ? u32Address : u32BlockFirst, u32Last < u32BlockLast ? u32Last : u32BlockLast,
+                 cover);
     }
 }
 

@@ -61,19 +61,11 @@ struct ImageSurvey {
     CheckByteFacts checkByte[2];  // the check address and the address after it
 };
 
-// What the walk did with the current line: the block it was at before the line, and whether the
-// line's record was fed (the block entered). Lines after the walk's end have bWalking false.
-struct WalkView {
-    bool bWalking;
-    uint8_t u8BlockBefore;
-    bool bFed;
-    bool bCompleted;
-};
-
 void startSurvey(ImageSurvey& survey);
 
-// Takes one line as the reader gave it (a piece of a longer line counts as a line, as for the walk),
-// the bytes it took in the file (text and line end), its record as parsed, and what the walk did.
+// Takes one line as the walk's listener hears it (a piece of a longer line counts as a line, as for
+// the walk): the bytes it took in the file (text and line end), its record as parsed, and what the
+// walk did.
 void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
                 const WalkView& view, const WalkInput& input);
 

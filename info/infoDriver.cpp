@@ -28,10 +28,7 @@ static RunSettings settings;
 static ScanState scanState;
 static FileOptions fileOptions;
 static ImageSurvey survey;
-static MhxReader reader;
-static S2Record record;
 static PatchPlan plan;
-static RecordBatch batch;
 static InfoResult result;
 static const char* pcArguments[u32MaxArguments + 1];
 
@@ -49,102 +46,43 @@ static void printHelp() {
 
 // Notes where the walk entered and completed the block it was at before the next u32Lines lines:
 // entered by the first of them when they were fed, completed by the last when the block moved on.
-static void noteBlockProgress(uint8_t u8BlockBefore, bool bFed, uint32_t u32Lines) {
-    BlockFacts& block = survey.block[u8BlockBefore / 2];
-    if (bFed && block.u64EnteredLine == 0) block.u64EnteredLine = survey.u64Lines + 1;
-    if (scanState.u8BlockIndex != u8BlockBefore) block.u64CompletedLine = survey.u64Lines + u32Lines;
+static void noteBlockProgress(const WalkView& view, uint32_t u32Lines) {
+    if (!view.bWalking) return;
+    BlockFacts& block = survey.block[view.u8BlockBefore / 2];
+    if (view.bFed && block.u64EnteredLine == 0) block.u64EnteredLine = survey.u64Lines + 1;
+    if (view.u8BlockAfter != view.u8BlockBefore) block.u64CompletedLine = survey.u64Lines + u32Lines;
 }
 
-// Hears of the records the walk takes in a batch, a run at a time: notes where blocks were entered
-// and completed, and surveys the records.
-struct WalkedBatch {
-    const WalkInput* pInput;
-};
-static void onWalkedRecords(void* pContext, uint32_t u32First, uint32_t u32Count, uint8_t u8BlockBefore, bool bFed) {
-    const WalkInput& input = *static_cast<WalkedBatch*>(pContext)->pInput;
-    noteBlockProgress(u8BlockBefore, bFed, u32Count);
-    surveyPlainRun(survey, batch, reader.pu8Data, u32First, u32Count,
-                   WalkView{true, u8BlockBefore, bFed, false}, input);
+// mhxinfo listens to the walk: every line it reads, to the end of the file, goes into the survey
+// with what the walk did with it. The context is the walk's input.
+static void onRun(void* pContext, const RecordBatch& batch, const uint8_t* pu8Buffer, uint32_t u32First, uint32_t u32Count,
+                  const WalkView& view) {
+    noteBlockProgress(view, u32Count);
+    surveyPlainRun(survey, batch, pu8Buffer, u32First, u32Count, view, *static_cast<const WalkInput*>(pContext));
 }
 
-// Takes the next batch of common record lines, if one starts here: through the walk while it goes
-// on. Returns the batch's records (0 when none), or -1 for a record shorter than its count.
-static int takeBatch(const WalkInput& input, bool& bWalking) {
-    if (survey.u8InLongLine || readPlainBatch(reader, batch) == 0) return 0;
-    if (!bWalking) {
-        surveyPlainRun(survey, batch, reader.pu8Data, 0, batch.u32Count,
-                       WalkView{false, scanState.u8BlockIndex, false, false}, input);
-        return static_cast<int>(batch.u32Count);
-    }
-    WalkedBatch walked{&input};
-    const BatchObserver observer{onWalkedRecords, &walked};
-    const WalkStep step = walkBatch(reader, batch, record, scanState, input, &observer);
-    if (step == WalkStep::Failed) return -1;
-    if (step == WalkStep::Done) {
-        bWalking = false;
-        scanState.u64WalkEndOffset = readerOffset(reader);
-    }
-    return static_cast<int>(batch.u32Count);
+static void onLine(void* pContext, const LineSpan& span, uint32_t u32RawBytes, const S2Record& line, const WalkView& view) {
+    noteBlockProgress(view, 1);
+    surveyLine(survey, span, u32RawBytes, line, view, *static_cast<const WalkInput*>(pContext));
 }
 
-struct ReadJob {
-    FILE* pfMhxFile;
-    const WalkInput* pInput;
-};
-
-// Reads the whole image: the walk as long as it goes on, the survey to the end. Returns 0, or 1 when
-// the file cannot be read or shrinks, or a data record is shorter than its count. Runs guarded: in
-// a build that maps files, a mapped file may shrink under it.
-static int readImageGuarded(void* pContext) {
-    const ReadJob& job = *static_cast<ReadJob*>(pContext);
-    const WalkInput& input = *job.pInput;
-    FILE* pfMhxFile = job.pfMhxFile;
-    if (openReader(reader, pfMhxFile) != 0) return 1;
-    bool bWalking = true;
-    for (;;) {
-        const int s32Batch = takeBatch(input, bWalking);
-        if (s32Batch < 0) return 1;
-        if (s32Batch > 0) continue;
-        LineSpan span;
-        const LineStatus status = readRecordSpan(reader, span, record);
-        if (status == LineStatus::Error) return 1;
-        if (status == LineStatus::End) break;
-        record.u64LineOffset = span.u64Offset;
-        WalkView view{bWalking, scanState.u8BlockIndex, false, false};
-        if (bWalking) {
-            view.bFed = walkFeeds(record, scanState, input);
-            const WalkStep step = walkRecord(record, scanState, input);
-            if (step == WalkStep::Failed) return 1;
-            noteBlockProgress(view.u8BlockBefore, view.bFed, 1);
-            if (step == WalkStep::Done) {
-                bWalking = false;
-                scanState.u64WalkEndOffset = readerOffset(reader);
-            }
-        }
-        surveyLine(survey, span, static_cast<uint32_t>(readerOffset(reader) - span.u64Offset), record, view, input);
-    }
-    if (bWalking) {
-        scanState.u8WalkAtEnd = 1;
-        scanState.u64WalkEndOffset = readerOffset(reader);
-    }
-    if (reader.u8Stopped) {
-        survey.u8CtrlZ = 1;
-        survey.u64CtrlZOffset = readerOffset(reader);
-        survey.u8AfterCtrlZ = reader.u32Fill - reader.u32Pos > 1 || !reader.u8FileEnded;
-    }
-    return 0;
+static void onEnd(void*, WalkEnd end, uint64_t u64Offset, bool bBytesAfter) {
+    if (end != WalkEnd::CtrlZ) return;
+    survey.u8CtrlZ = 1;
+    survey.u64CtrlZOffset = u64Offset;
+    survey.u8AfterCtrlZ = bBytesAfter;
 }
 
-// Reads the image (readImageGuarded). Returns 0, or 1 after printing ERROR#103.
+// Reads the whole image: the walk, with the survey listening to the end. Returns 0, or 1 after
+// printing ERROR#103 (the file cannot be read or shrinks, or a data record is shorter than its count).
 static int readImage(FILE* pfMhxFile, const WalkInput& input) {
-    startWalk(scanState);
     startSurvey(survey);
     for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2)
         prepareAddresses(input.pu32AddressList[u32Index], input.pu32AddressList[u32Index + 1]);
-    ReadJob job{pfMhxFile, &input};
-    const int s32Failed = runGuarded(readImageGuarded, &job);
-    closeReader(reader);
-    // A read error, a record shorter than its count, or a file shrunk under its mapping.
+    static WalkInput listened;
+    listened = input;
+    const WalkListener listener{&listened, true, onRun, onLine, onEnd};
+    const int s32Failed = scanBlocks(pfMhxFile, input, scanState, &listener);
     if (s32Failed != 0) fputs(pcMhxFileErrorMessage, stderr);
     return s32Failed;
 }

@@ -63,6 +63,30 @@ void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state,
     }
 }
 
+FedPart fedPart(uint32_t u32Address, uint32_t u32Count, uint8_t u8Block, const WalkInput& input) {
+    const uint32_t u32BlockFirst = input.pu32AddressList[u8Block];
+    const uint32_t u32BlockLast = input.pu32AddressList[u8Block + 1];
+    uint32_t u32First = u32Address;
+    const uint32_t u32RecordLast = u32Address + u32Count - 1u;
+    // Addresses wrap modulo 2^32 as the walk's do; a block (at most 0xFFFFFF) can only meet the
+    // part of a wrapping record that starts again at 0.
+    if (u32RecordLast < u32First) u32First = 0;
+    FedPart part{u32First > u32BlockFirst ? u32First : u32BlockFirst, u32RecordLast < u32BlockLast ? u32RecordLast : u32BlockLast,
+                 0};
+    if (part.u32First > part.u32Last) return FedPart{1, 0, 0};
+    part.u32Bytes = part.u32Last - part.u32First + 1;
+    // The check word is left out wherever it lies.
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const uint32_t u32Check = input.u32CheckAddress + u32Byte;
+        if (u32Check >= part.u32First && u32Check <= part.u32Last && u32Check - u32Address < u32Count) part.u32Bytes--;
+    }
+    return part;
+}
+
+NotFed notFedReason(uint8_t u8Block, const WalkView& view) {
+    return !view.bWalking || u8Block < view.u8BlockBefore ? NotFed::AfterComplete : NotFed::CompletingRecord;
+}
+
 bool walkFeeds(const S2Record& record, const ScanState& state, const WalkInput& input) {
     const uint32_t u32RecordLast = record.u32S2Address + record.u8S2DataCount - 1u;
     return isDataRecord(record) && (state.u8InBlock || u32RecordLast >= input.pu32AddressList[state.u8BlockIndex]);
@@ -169,8 +193,15 @@ static inline uint64_t innerRecords(const RecordBatch& batch, const ScanState& s
                            input.u32CheckAddress);
 }
 
+// The listener's run function, when there is one.
+static inline void tellRun(const WalkListener* pListener, const RecordBatch& batch, const MhxReader& reader,
+                           uint32_t u32First, uint32_t u32Count, const WalkView& view) {
+    if (pListener != nullptr && pListener->pfnRun != nullptr)
+        pListener->pfnRun(pListener->pContext, batch, reader.pu8Data, u32First, u32Count, view);
+}
+
 WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record, ScanState& state,
-                   const WalkInput& input, const BatchObserver* pObserver) {
+                   const WalkInput& input, const WalkListener* pListener) {
     uint64_t u64Inner = innerRecords(batch, state, input);
     uint32_t u32Record = 0;
     while (u32Record < batch.u32Count) {
@@ -180,8 +211,8 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
         const uint32_t u32RunStart = u32Record;
         u32Record += u32Run < batch.u32Count - u32Record ? u32Run : batch.u32Count - u32Record;
         if (u32Record > u32RunStart) {
-            if (pObserver != nullptr)
-                pObserver->pfnRecords(pObserver->pContext, u32RunStart, u32Record - u32RunStart, state.u8BlockIndex, true);
+            tellRun(pListener, batch, reader, u32RunStart, u32Record - u32RunStart,
+                    WalkView{true, state.u8BlockIndex, state.u8BlockIndex, true});
             state.u8InBlock = 1;
             const uint32_t u32Lines = u32Record - u32RunStart;
             state.s32LineCounter = INT32_MAX - state.s32LineCounter < static_cast<int32_t>(u32Lines)
@@ -200,9 +231,9 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
         record.u64LineOffset = batchLineOffset(batch, u32Record);
         memcpy(record.u8S2Data, batch.u8Data + batch.u32DataAt[u32Record], u32Count);
         const uint8_t u8BlockBefore = state.u8BlockIndex;
-        const bool bFed = walkFeeds(record, state, input);
+        const bool bFed = pListener != nullptr && walkFeeds(record, state, input);
         const WalkStep step = walkRecord(record, state, input);
-        if (pObserver != nullptr) pObserver->pfnRecords(pObserver->pContext, u32Record, 1, u8BlockBefore, bFed);
+        tellRun(pListener, batch, reader, u32Record, 1, WalkView{true, u8BlockBefore, state.u8BlockIndex, bFed});
         if (step != WalkStep::Next) {
             rewindToBatchRecordEnd(reader, batch, u32Record);
             return step;
@@ -223,43 +254,84 @@ struct WalkJob {
     FILE* pfFile;
     const WalkInput* pInput;
     ScanState* pState;
+    const WalkListener* pListener;
 };
 
+// Tells the listener, if it wants to hear, where and why reading ended.
+static int endWalk(const WalkListener* pListener, WalkEnd end, int s32Status) {
+    if (pListener != nullptr && pListener->pfnEnd != nullptr) {
+        const bool bBytesAfter = end == WalkEnd::CtrlZ && (reader.u32Fill - reader.u32Pos > 1 || !reader.u8FileEnded);
+        pListener->pfnEnd(pListener->pContext, end, readerOffset(reader), bBytesAfter);
+    }
+    return s32Status;
+}
+
 // The walk itself, run guarded: in a build that maps files, a mapped file may shrink under it.
+// With a listener that reads to the end, the loop goes on after the last block with bWalking
+// false; a listener hears the pieces of a long line one by one, so no batch starts right after a
+// 99-character piece while it listens.
 static int walkFile(void* pContext) {
     const WalkJob& job = *static_cast<WalkJob*>(pContext);
     const WalkInput& input = *job.pInput;
     ScanState& state = *job.pState;
-    if (openReader(reader, job.pfFile) != 0) return 1;
+    const WalkListener* pListener = job.pListener;
+    const bool bReadToEnd = pListener != nullptr && pListener->bReadToEnd;
+    if (openReader(reader, job.pfFile) != 0) return endWalk(pListener, WalkEnd::ReadError, 1);
 
+    bool bWalking = true;
+    bool bAfterPiece = false;
     for (;;) {
         // Common record lines come in batches; the line-reading rule takes every other line.
-        if (readPlainBatch(reader, batch) != 0) {
-            const WalkStep step = walkBatch(reader, batch, record, state, input, nullptr);
-            if (step == WalkStep::Failed) return 1;
-            if (step == WalkStep::Done) break;
+        if (!bAfterPiece && readPlainBatch(reader, batch) != 0) {
+            if (!bWalking) {
+                tellRun(pListener, batch, reader, 0, batch.u32Count,
+                        WalkView{false, state.u8BlockIndex, state.u8BlockIndex, false});
+                continue;
+            }
+            const WalkStep step = walkBatch(reader, batch, record, state, input, pListener);
+            if (step == WalkStep::Failed) return endWalk(pListener, WalkEnd::ShortRecord, 1);
+            if (step == WalkStep::Done) {
+                state.u64WalkEndOffset = readerOffset(reader);
+                if (!bReadToEnd) return endWalk(pListener, WalkEnd::Done, 0);
+                bWalking = false;
+            }
             continue;
         }
         // Lines are parsed where they lie in the read buffer; the walk never needs their copy.
         LineSpan span;
         const LineStatus status = readRecordSpan(reader, span, record);
-        if (status == LineStatus::Error) return 1;
-        if (status == LineStatus::End) {
-            state.u8WalkAtEnd = 1;
-            break;
-        }
+        if (status == LineStatus::Error) return endWalk(pListener, WalkEnd::ReadError, 1);
+        if (status == LineStatus::End) break;
         record.u64LineOffset = span.u64Offset;
-        const WalkStep step = walkRecord(record, state, input);
-        if (step == WalkStep::Failed) return 1;
-        if (step == WalkStep::Done) break;
+        WalkView view{bWalking, state.u8BlockIndex, state.u8BlockIndex, false};
+        if (bWalking) {
+            view.bFed = pListener != nullptr && walkFeeds(record, state, input);
+            const WalkStep step = walkRecord(record, state, input);
+            if (step == WalkStep::Failed) return endWalk(pListener, WalkEnd::ShortRecord, 1);
+            view.u8BlockAfter = state.u8BlockIndex;
+            if (step == WalkStep::Done) {
+                bWalking = false;
+                state.u64WalkEndOffset = readerOffset(reader);
+            }
+        }
+        if (pListener != nullptr) {
+            if (pListener->pfnLine != nullptr)
+                pListener->pfnLine(pListener->pContext, span, static_cast<uint32_t>(readerOffset(reader) - span.u64Offset),
+                                   record, view);
+            bAfterPiece = !span.u8LineEnd && span.u32Text == u32MaxLineChars;
+        }
+        if (!bWalking && !bReadToEnd) return endWalk(pListener, WalkEnd::Done, 0);
     }
-    state.u64WalkEndOffset = readerOffset(reader);
-    return 0;
+    if (bWalking) {
+        state.u8WalkAtEnd = 1;
+        state.u64WalkEndOffset = readerOffset(reader);
+    }
+    return endWalk(pListener, reader.u8Stopped ? WalkEnd::CtrlZ : WalkEnd::EndOfFile, 0);
 }
 
-int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state) {
+int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state, const WalkListener* pListener) {
     startWalk(state);
-    WalkJob job{pfFile, &input, &state};
+    WalkJob job{pfFile, &input, &state, pListener};
     const int s32Failed = runGuarded(walkFile, &job);
     closeReader(reader);
     return s32Failed;

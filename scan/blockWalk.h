@@ -58,14 +58,57 @@ bool walkFeeds(const S2Record& record, const ScanState& state, const WalkInput& 
 // the last block is complete, Failed for a data record shorter than its count, otherwise Next.
 WalkStep walkRecord(const S2Record& record, ScanState& state, const WalkInput& input);
 
-// Who wants to hear of the records of a batch the walk takes, in order, a run at a time: the run's
-// first record in the batch and its number of records, the block the walk was at before them, and
-// whether they were fed (the walk had entered that block with them). A run of more than one
-// record lies inside the block, short of its end, and holds no byte of the check word.
-struct BatchObserver {
-    void (*pfnRecords)(void* pContext, uint32_t u32First, uint32_t u32Count, uint8_t u8BlockBefore, bool bFed);
-    void* pContext;
+// What the walk did with a line, or with a run of lines of a batch, in its own terms.
+struct WalkView {
+    bool bWalking;          // false: the walk was over, and the listener reads on to the end of the file
+    uint8_t u8BlockBefore;  // the block the walk was at before the line(s), as u8BlockIndex
+    uint8_t u8BlockAfter;   // and after them: it moved on when the last of them completed that block
+    bool bFed;              // the record(s) were fed: the walk had entered the block, or entered it with them
 };
+
+// Where and why reading ended.
+enum class WalkEnd {
+    Done,         // the last block was complete (a listener that reads to the end hears EndOfFile or CtrlZ)
+    EndOfFile,
+    CtrlZ,        // a 0x1A, which ends the file where it stands
+    ShortRecord,  // a data record shorter than its count
+    ReadError,    // the file could not be read, or shrank under the reader
+};
+
+// Who hears the walk: a struct of functions and the context they are given. scanBlocks calls them
+// in file order, for every line it reads; any of them may be null.
+struct WalkListener {
+    void* pContext;
+    // After the last block is complete, read on to the end of the file (lines with bWalking false).
+    bool bReadToEnd;
+    // Records u32First to u32First + u32Count - 1 of a batch of common record lines, whose lines lie
+    // in pu8Buffer (the reader's bytes, at the batch's u32LineAt). A run of more than one fed record
+    // lies inside the block, short of its end, and holds no byte of the check word: all of it was fed.
+    void (*pfnRun)(void* pContext, const RecordBatch& batch, const uint8_t* pu8Buffer, uint32_t u32First,
+                   uint32_t u32Count, const WalkView& view);
+    // Any other line, as the line rule gives it (a 99-character piece of a longer line is a line),
+    // with the bytes it took in the file and its record as parsed.
+    void (*pfnLine)(void* pContext, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
+                    const WalkView& view);
+    // Reading ended at file offset u64Offset; bBytesAfter: bytes follow a 0x1A.
+    void (*pfnEnd)(void* pContext, WalkEnd end, uint64_t u64Offset, bool bBytesAfter);
+};
+
+// The part of a fed data record (u32Address, u32Count bytes) that went into the check: its addresses
+// inside the block at u8Block (u32First > u32Last when none), and how many bytes were fed there,
+// the check word left out.
+struct FedPart {
+    uint32_t u32First;
+    uint32_t u32Last;
+    uint32_t u32Bytes;
+};
+FedPart fedPart(uint32_t u32Address, uint32_t u32Count, uint8_t u8Block, const WalkInput& input);
+
+// Why a data record's bytes in block u8Block (an index like u8BlockIndex) were read and not fed,
+// for a record the walk took with view: that block was complete before it (or the walk was over),
+// or the record completed an earlier block, and the next block starts with the following record.
+enum class NotFed { AfterComplete, CompletingRecord };
+NotFed notFedReason(uint8_t u8Block, const WalkView& view);
 
 // The inner records of a batch for a block from u32First to u32Last and check address u32Check, as
 // bits (bit i for record i): those that lie wholly inside the block, short of u32Last, hold no byte
@@ -78,12 +121,13 @@ InnerRecordsFunction innerRecordsAvx2();
 // Walks a batch of common record lines exactly as walkRecord would one by one: runs of records
 // that lie inside the current block short of its end, without the check word, are fed at once;
 // every other record takes walkRecord. When the walk is Done (or Failed) at a record, the reader
-// goes back to the line after it, where the walk stopped. pObserver, when not null, hears of each
-// record the walk took, in order. Returns Next, Done or Failed as walkRecord does.
+// goes back to the line after it, where the walk stopped. pListener, when not null, hears of each
+// record the walk took, in order (its pfnRun). Returns Next, Done or Failed as walkRecord does.
 WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record, ScanState& state,
-                   const WalkInput& input, const BatchObserver* pObserver);
+                   const WalkInput& input, const WalkListener* pListener);
 
 // The walk over pfFile, open for reading at its start. Stops at the end of the file or once the
-// last block is complete. Returns 0, or 1 on a read error or a data record shorter than its count.
-// Prints nothing.
-int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state);
+// last block is complete (or, for a listener that asks, reads on to the end). Returns 0, or 1 on a
+// read error or a data record shorter than its count. Prints nothing. pListener, when not null,
+// hears every line; without one the walk pays nothing for it.
+int scanBlocks(FILE* pfFile, const WalkInput& input, ScanState& state, const WalkListener* pListener = nullptr);
