@@ -153,6 +153,13 @@ static void surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u3
                cType == '2' ? Cover::AddressZero : Cover::OtherRecordType, input);
 }
 
+// The facts of the long line gathered so far, if any: a line of its own from its first piece on.
+static void endLongLine(ImageSurvey& survey, const WalkInput& input) {
+    if (!survey.u8InLongLine) return;
+    survey.u8InLongLine = 0;
+    surveyWholeLine(survey, survey.u8LongLine, survey.u32LongChars, survey.u64LongFirstLine, nullptr, input);
+}
+
 void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
                 const WalkView& view, const WalkInput& input) {
     const uint64_t u64Line = ++survey.u64Lines;
@@ -171,24 +178,42 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
         noteCheckWord(survey, record.u32S2Address, record.u8S2DataCount, record.u8S2Data, u64Line, input);
     }
     // A line over 98 characters comes in 99-character pieces, each a line of its own for the walk;
-    // the rest of the survey gathers them into the whole line first.
+    // the rest of the survey gathers them into the whole line first, but for a piece that the walk
+    // reads as an S2 record: that piece is a record line of its own for every fact, as it is for
+    // the walk.
     const bool bPiece = !span.u8LineEnd && span.u32Text == u32MaxLineChars;
-    if (!bPiece && !survey.u8InLongLine) {
+    const bool bLongLine = bPiece || survey.u8PieceBefore;
+    if (bPiece && !survey.u8PieceBefore) noteFact(survey.longLine, u64Line);
+    survey.u8PieceBefore = bPiece;
+    if (bLongLine && record.u8S2DataCount != 0) {
+        endLongLine(survey, input);
+        surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
+        // A record at load address 0 is read by the walk's rule like any other, and never fed; the
+        // whole-line facts hold it already when its text decodes as a record.
+        uint8_t u8Bytes[u32MaxRecordChars / 2];
+        if (!bWalkRecord && !record.u8Truncated && decodeRecord(span.pcText, span.u32Text, u8Bytes) == 0) {
+            noteOrder(survey, survey.u64PreviousDataEnd, 0, record.u8S2DataCount, u64Line);
+            markRecord(0, record.u8S2DataCount - 1u, Cover::AddressZero, input);
+        }
+        return;
+    }
+    if (!bLongLine) {
         surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
         return;
     }
     if (!survey.u8InLongLine) {
-        noteFact(survey.longLine, u64Line);
         survey.u32LongChars = 0;
         survey.u64LongFirstLine = u64Line;
+        survey.u8InLongLine = 1;
     }
     const uint32_t u32Room = u32MaxRecordChars - survey.u32LongChars;
     const uint32_t u32Take = span.u32Text < u32Room ? span.u32Text : u32Room;
     memcpy(survey.u8LongLine + survey.u32LongChars, span.pcText, u32Take);
     survey.u32LongChars += u32Take;
-    survey.u8InLongLine = bPiece;
-    if (!bPiece) surveyWholeLine(survey, survey.u8LongLine, survey.u32LongChars, survey.u64LongFirstLine, nullptr, input);
+    if (!bPiece) endLongLine(survey, input);
 }
+
+void endSurvey(ImageSurvey& survey, const WalkInput& input) { endLongLine(survey, input); }
 
 // The sum of u32Count bytes (at most 48); reads 48 bytes from pu8Data, which a batch's data always
 // has.

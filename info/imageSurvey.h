@@ -48,7 +48,8 @@ struct ImageSurvey {
     LineFact outOfOrder;
     LineFact longLine;
     uint64_t u64PreviousDataEnd;  // the address after the last data record's last byte
-    uint8_t u8InLongLine;         // the last line read was a 99-character piece of a longer line
+    uint8_t u8PieceBefore;        // the last line read was a 99-character piece of a longer line
+    uint8_t u8InLongLine;         // pieces of a longer line are being gathered
     char u8LongLine[u32MaxRecordChars];  // the pieces of that line so far (as much as a record can hold)
     uint32_t u32LongChars;
     uint64_t u64LongFirstLine;
@@ -62,6 +63,9 @@ struct ImageSurvey {
 };
 
 void startSurvey(ImageSurvey& survey);
+
+// Ends the survey at the end of the file: a long line still being gathered is a line too.
+void endSurvey(ImageSurvey& survey, const WalkInput& input);
 
 // Takes one line as the walk's listener hears it (a piece of a longer line counts as a line, as for
 // the walk): the bytes it took in the file (text and line end), its record as parsed, and what the

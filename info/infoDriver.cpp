@@ -66,7 +66,8 @@ static void onLine(void* pContext, const LineSpan& span, uint32_t u32RawBytes, c
     surveyLine(survey, span, u32RawBytes, line, view, *static_cast<const WalkInput*>(pContext));
 }
 
-static void onEnd(void*, WalkEnd end, uint64_t u64Offset, bool bBytesAfter) {
+static void onEnd(void* pContext, WalkEnd end, uint64_t u64Offset, bool bBytesAfter) {
+    endSurvey(survey, *static_cast<const WalkInput*>(pContext));
     if (end != WalkEnd::CtrlZ) return;
     survey.u8CtrlZ = 1;
     survey.u64CtrlZOffset = u64Offset;

@@ -742,6 +742,13 @@ std::string times(int count, const std::string& text) {
     return out;
 }
 
+// A record line whose CR LF became a lone CR, followed by more characters, so that the record is
+// the first 99-character piece of a longer line.
+std::string inFirstPiece(const std::string& record) {
+    const std::string text = record.substr(0, record.size() - 2) + "\r";
+    return text + std::string(99 - text.size(), 'y') + "zz\r\n";
+}
+
 const InfoFact infoFacts[] = {
     {"first_of_two_wrong_checksums", {"-ran", "1000,101F"}, HDR + WRONG_SUM_1000 + WRONG_SUM_1010 + END,
      {"  wrong checksums: 2, the first at line 2"}, {}},
@@ -772,6 +779,16 @@ const InfoFact infoFacts[] = {
     {"no_value_in_the_file_after_301", {"-ran", "1000,101F", "-p", "100F"}, HDR + rec(0x1000, D16) + rec(0x1011, D16) + END,
      {"  low  byte: line 2", "  high byte: in no data record"}, {"value in the file"}},
     {"record_at_address_zero_on_the_first_line", {"-ran", "2,1F"}, rec(0, D16) + rec(0x10, D16) + END,
+     {"           14 in a record at load address 0", "  holes                      0"}, {}},
+    // A record in the first 99-character piece of a longer line (a lone CR after it) is a record
+    // line for every fact, as it is for the walk: its address order, and its reason at address 0.
+    {"record_in_the_first_piece_of_a_long_line_is_in_order_facts", {"-ran", "1000,101F"},
+     HDR + rec(0x1010, D16) + inFirstPiece(rec(0x1000, D16)) + END,
+     {"  records out of address order: 1, the first at line 3",
+      "file: 5 lines, line ends CR LF; S0 1 S2 2 S8 1 other 1"},
+     {}},
+    {"record_at_address_zero_in_the_first_piece_of_a_long_line", {"-ran", "2,1F"},
+     HDR + inFirstPiece(rec(0, D16)) + rec(0x10, D16) + END,
      {"           14 in a record at load address 0", "  holes                      0"}, {}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},
