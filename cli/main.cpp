@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // main.cpp -- entry point of mhxsum.
-#include "cli/runSettings.h"
+#include "cli/runDriver.h"
 
 #ifdef _WIN32
 // Arguments are taken as typed: the Windows C runtime must not expand "-?" or "*" into file names.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // runDriver.cpp -- the run sequence: options, walk, result, patch, procedure file, exit status.
-#include "cli/runSettings.h"
+#include "cli/runDriver.h"  // own header first: it must compile on its own
 
 #include <cstdio>
 
@@ -24,6 +24,11 @@ FILE* openMhxFile(const char* pcMhxFile) {
     }
     if (pfMhxFile == nullptr) fprintf(stderr, "ERROR#102: MHX file not found: %s\n", pcMhxFile);
     return pfMhxFile;
+}
+
+const char* incompleteBlocksMessage(const ScanState& state, const RunSettings& runSettings) {
+    return state.u8BlockIndex != runSettings.u8AddressCount ? "ERROR#104: MHX file does not contain all Flash block data\n"
+                                                            : nullptr;
 }
 
 // Opens the MHX file and walks it. Returns 0, or 1 after printing the message.
@@ -79,8 +84,8 @@ int runMain(int s32Count, const char* const* ppcVector) {
 
     // Walk the image and check that every block was reached.
     if (walkMhxFile() != 0) return 1;
-    if (scanState.u8BlockIndex != settings.u8AddressCount) {
-        fputs("ERROR#104: MHX file does not contain all Flash block data\n", stderr);
+    if (const char* pcIncomplete = incompleteBlocksMessage(scanState, settings)) {
+        fputs(pcIncomplete, stderr);
         return 1;
     }
 

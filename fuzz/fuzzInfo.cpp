@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/runSettings.h"
+#include "cli/runDriver.h"
 #include "fuzz/runInput.h"
 #include "info/infoDriver.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/runSettings.h"
+#include "cli/runDriver.h"
 #include "fuzz/runInput.h"
 
 static char u8MhxPath[64];

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "cli/optionsFile.h"
-#include "cli/runSettings.h"
+#include "cli/runDriver.h"
 #include "info/coverageMap.h"
 #include "info/imageSurvey.h"
 #include "info/infoReport.h"
@@ -149,15 +149,14 @@ int runInfo(int s32Count, const char* const* ppcVector) {
     }
 
     // Whether mhxsum would print or patch the value, or stop with a message.
-    result.u8ValueKnown = scanState.u8BlockIndex == settings.u8AddressCount;
-    if (!result.u8ValueKnown) {
-        result.pcMessage = "ERROR#104: MHX file does not contain all Flash block data\n";
+    const char* pcIncomplete = incompleteBlocksMessage(scanState, settings);
+    const char* pcRefusal = settings.u8PatchRequested ? updateRefusal(settings.pcMhxFile, pfMhxFile) : nullptr;
+    result.u8ValueKnown = pcIncomplete == nullptr;
+    if (pcIncomplete != nullptr) {
+        result.pcMessage = pcIncomplete;
         fputs(result.pcMessage, stderr);
-    } else if (settings.u8PatchRequested && fileKind(pfMhxFile) != FileKind::Regular) {
-        static char u8Message[512];
-        snprintf(u8Message, sizeof(u8Message), "ERROR#302: MHX file cannot be opened for update: %s\n",
-                 settings.pcMhxFile);
-        result.pcMessage = u8Message;
+    } else if (pcRefusal != nullptr) {
+        result.pcMessage = pcRefusal;
         fputs(result.pcMessage, stderr);
     } else if (settings.u8PatchRequested) {
         result.u8PlanKnown = planPatch(pfMhxFile, settings.u32CheckAddress, scanState.u16CheckValue, scanState, plan) == 0;

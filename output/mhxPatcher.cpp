@@ -11,6 +11,9 @@
 #include "scan/s2Record.h"
 
 // Reading, positioning, writing or flushing failed while patching.
+// Room for a message that names a file: the longest path most systems take, and the text.
+constexpr uint32_t u32MaxPathMessage = 4096 + 64;
+
 constexpr const char* pcWriteErrorMessage = "ERROR#303: MHX file write error\n";
 
 enum class Found { Record, None, Truncated, ReadError };
@@ -154,6 +157,17 @@ int planPatch(FILE* pfMhxFile, uint32_t u32CheckAddress, uint16_t u16CheckValue,
     return 0;
 }
 
+// The ERROR#302 message for pcMhxPath, in a buffer of its own.
+static const char* refusalMessage(const char* pcMhxPath) {
+    static char u8Message[u32MaxPathMessage];
+    snprintf(u8Message, sizeof(u8Message), "ERROR#302: MHX file cannot be opened for update: %s\n", pcMhxPath);
+    return u8Message;
+}
+
+const char* updateRefusal(const char* pcMhxPath, FILE* pfMhxFile) {
+    return isRegularFile(pfMhxFile) && mayWrite(pcMhxPath) ? nullptr : refusalMessage(pcMhxPath);
+}
+
 int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16CheckValue, const ScanState& state) {
     // Open for update without truncating; binary, so every byte stays as it is.
     FILE* pfMhxFile = fopen(pcMhxPath, "rb+");
@@ -162,7 +176,7 @@ int patchMhxFile(const char* pcMhxPath, uint32_t u32CheckAddress, uint16_t u16Ch
         pfMhxFile = nullptr;
     }
     if (pfMhxFile == nullptr) {
-        fprintf(stderr, "ERROR#302: MHX file cannot be opened for update: %s\n", pcMhxPath);
+        fputs(refusalMessage(pcMhxPath), stderr);
         return 1;
     }
     if (planPatch(pfMhxFile, u32CheckAddress, u16CheckValue, state, plan) != 0) {

@@ -28,6 +28,11 @@ struct PatchPlan {
 int planPatch(FILE* pfMhxFile, uint32_t u32CheckAddress, uint16_t u16CheckValue, const ScanState& state,
               PatchPlan& patchPlan);
 
+// The message patchMhxFile ends with when it cannot open the image for update (ERROR#302), told
+// beforehand without opening it so: pfMhxFile, the image open for reading, is not a regular file, or
+// the file may not be written. Returns the message, or null. Prints nothing, changes nothing.
+const char* updateRefusal(const char* pcMhxPath, FILE* pfMhxFile);
+
 // Writes u16CheckValue at u32CheckAddress of the image in pcMhxPath, low byte first, and gives
 // every changed record its checksum again. Only the changed hex pairs are written, each at its
 // own offset; everything else in the file keeps its bytes. The record is found at the walk's

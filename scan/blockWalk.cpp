@@ -14,6 +14,8 @@
 #include "scan/checkValue.h"
 #include "scan/openFile.h"
 
+const char* const pcMhxFileErrorMessage = "ERROR#103: MHX file error\n";
+
 static uint16_t feedBytes(uint16_t u16Value, CheckAlgorithm u8Algorithm, const uint8_t* pu8Data, uint32_t u32Length) {
     return u8Algorithm == CheckAlgorithm::Crc16 ? crc16Update(u16Value, pu8Data, u32Length)
                                                 : checksumUpdate(u16Value, pu8Data, u32Length);

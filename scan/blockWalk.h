@@ -26,6 +26,11 @@ struct ScanState {
     uint8_t u8WalkAtEnd;          // the walk met the end of the file (or a 0x1A)
 };
 
+// The message of a walk, or of a later reading of the image for the patch, that fails on the file:
+// it cannot be read (or shrinks under the reader), or a data record is shorter than its count. The
+// walk prints nothing; whoever runs it prints this.
+extern const char* const pcMhxFileErrorMessage;
+
 // The inputs of the walk, read only.
 struct WalkInput {
     const uint32_t* pu32AddressList;  // u32MaxAddresses entries; unused ones read as 0

@@ -12,10 +12,6 @@
 // Bytes the reader fetches from the file at a time.
 constexpr uint32_t u32ReadBufferSize = 256u * 1024u;
 
-// What every caller of the reader prints when the file cannot be read, or a data record is shorter
-// than its count says.
-constexpr const char* pcMhxFileErrorMessage = "ERROR#103: MHX file error\n";
-
 // A buffered binary reader of one open file, or of a mapping of it.
 struct MhxReader {
     FILE* pfFile;

@@ -4,6 +4,12 @@
 
 #include <sys/stat.h>  // fstat; MinGW and MSVC provide it as well
 
+#ifdef _WIN32
+#include <io.h>  // _access
+#else
+#include <unistd.h>  // access
+#endif
+
 #ifndef _WIN32
 #include <csetjmp>     // sigsetjmp, siglongjmp
 #include <csignal>     // sigaction, SIGBUS
@@ -33,6 +39,14 @@ int regularFileSize(FILE* pfFile, uint64_t& u64Size) {
     if (MHX_FSTAT(MHX_FILENO(pfFile), &fileStatus) != 0 || (fileStatus.st_mode & S_IFMT) != S_IFREG) return 1;
     u64Size = static_cast<uint64_t>(fileStatus.st_size);
     return 0;
+}
+
+bool mayWrite(const char* pcPath) {
+#ifdef _WIN32
+    return _access(pcPath, 2) == 0;
+#else
+    return access(pcPath, W_OK) == 0;
+#endif
 }
 
 int seekFile(FILE* pfFile, uint64_t u64Offset) {

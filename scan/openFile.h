@@ -15,6 +15,9 @@ FileKind fileKind(FILE* pfFile);
 // The size of pfFile when it is a regular file. Returns 0, or 1 for any other kind of file.
 int regularFileSize(FILE* pfFile, uint64_t& u64Size);
 
+// Whether the file at pcPath may be opened for writing, by its access rights; opens nothing.
+bool mayWrite(const char* pcPath);
+
 // Positions pfFile at a 64-bit offset. Returns 0, or 1 on failure.
 int seekFile(FILE* pfFile, uint64_t u64Offset);
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/runSettings.h"
+#include "cli/runDriver.h"
 
 namespace {
 

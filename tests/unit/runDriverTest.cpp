@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // runDriverTest.cpp -- read errors at every point of a run: the walk reports ERROR#103, the
 // patcher's search ERROR#303, the image stays as it was, and no value is ever printed.
-#include "cli/runSettings.h"
+#include "cli/runDriver.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
