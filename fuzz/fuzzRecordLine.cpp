@@ -6,6 +6,7 @@
 
 #include "scan/hexText.h"
 #include "scan/mhxReader.h"
+#include "scan/recordBatch.h"
 
 static MhxReader slowReader;
 static MhxReader fastReader;

@@ -127,7 +127,7 @@ static void surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u3
     if (u32Bytes != 0) {
         uint32_t u32Sum = 0;
         for (uint32_t u32Byte = 0; u32Byte < u32Bytes; u32Byte++) u32Sum += u8Bytes[u32Byte];
-        if ((u32Sum & 0xFF) != 0xFF) noteFact(survey.badChecksum, u64Line);
+        if (!isSoundRecordSum(u32Sum)) noteFact(survey.badChecksum, u64Line);
         if (cType == '0' && !survey.u8HasHeader) takeHeader(survey, u8Bytes, u32Bytes);
     }
     survey.u8UnreadS2 = 0;
@@ -266,13 +266,13 @@ static inline void endTally(ImageSurvey& survey, const PlainTally& tally, uint32
 static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, const char* pcLine, uint32_t u32RawBytes,
                                        uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data) {
     const uint64_t u64Line = ++tally.u64Line;
-    const uint32_t u32Text = u32DataPosition + 2 * u32Count + 2;
+    const uint32_t u32Text = recordTextChars(u32Count);
     tally.u64CrLfLines += u32RawBytes == u32Text + 2;
     // The checksum over the fields as read: count, address, data, and the checksum pair itself.
     const uint32_t u32Checksum = hexDigitValue(pcLine[u32Text - 2]) << 4 | hexDigitValue(pcLine[u32Text - 1]);
     const uint32_t u32Sum = (u32Count + 4) + (u32Address >> 16) + ((u32Address >> 8) & 0xFF) + (u32Address & 0xFF) +
                             u32Checksum + byteSum(pu8Data, u32Count);
-    if ((u32Sum & 0xFF) != 0xFF) noteFact(survey.badChecksum, u64Line);
+    if (!isSoundRecordSum(u32Sum)) noteFact(survey.badChecksum, u64Line);
     noteOrder(survey, tally.u64PreviousDataEnd, u32Address, u32Count, u64Line);
     return u64Line;
 }

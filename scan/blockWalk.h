@@ -8,6 +8,7 @@
 
 #include "scan/checkValue.h"
 #include "scan/mhxReader.h"
+#include "scan/recordBatch.h"
 
 // At most 10 blocks, as pairs of first and last address.
 constexpr uint32_t u32MaxAddresses = 20;

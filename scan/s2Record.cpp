@@ -11,7 +11,7 @@ uint8_t recordChecksum(const char* pcLine, uint8_t u8DataCount) {
     const uint32_t u32Pairs = static_cast<uint32_t>(u8DataCount) + 4;  // count, 3 address bytes, data
     for (uint32_t u32Index = 0; u32Index < u32Pairs; u32Index++)
         u32Sum += hexPairAt(pcLine, u32CountPosition + 2 * u32Index);
-    return static_cast<uint8_t>(255u - (u32Sum & 0xFFu));
+    return checksumOfSum(u32Sum);
 }
 
 // Decodes eight plain hex digits (count and address) into four bytes, all in one 64-bit word.
@@ -45,7 +45,7 @@ void parseRecordText(const char* pcLine, uint32_t u32Text, uint8_t u8LineEnd, S2
 
     // The count is trusted only as far as the line goes: data and checksum pairs must be there.
     const uint32_t u32DataCount = record.u8S2DataCount;
-    if (u32Text < u32DataPosition + 2 * u32DataCount + 2) {
+    if (u32Text < recordTextChars(u32DataCount)) {
         record.u8Truncated = 1;
         return;
     }

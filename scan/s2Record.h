@@ -14,8 +14,18 @@ constexpr uint32_t u32AddressPosition = 4;
 constexpr uint32_t u32AddressDigits = 6;
 constexpr uint32_t u32DataPosition = 10;
 constexpr uint32_t u32MinRecordChars = 15;  // a record of one data byte, LF included
+// The characters of a record of u32DataBytes data bytes before its line end: type, count, address,
+// the data pairs and the checksum pair. The checksum pair stands at u32DataPosition + 2n.
+constexpr uint32_t recordTextChars(uint32_t u32DataBytes) { return u32DataPosition + 2 * u32DataBytes + 2; }
+// Of those, the pairs from the count on: count, address, data and checksum.
+constexpr uint32_t recordPairChars(uint32_t u32DataBytes) { return recordTextChars(u32DataBytes) - u32CountPosition; }
 // 98 characters before the line end hold at most this many data bytes.
-constexpr uint32_t u32MaxRecordDataBytes = (u32MaxLineChars - 1 - u32DataPosition - 2) / 2;
+constexpr uint32_t u32MaxRecordDataBytes = (u32MaxLineChars - 1 - recordTextChars(0)) / 2;
+
+// The S-record checksum for the sum of a record's bytes from the count through the data; a record
+// is sound when the sum of all its bytes, its checksum included, has the low byte 0xFF.
+constexpr uint8_t checksumOfSum(uint32_t u32Sum) { return static_cast<uint8_t>(255u - (u32Sum & 0xFFu)); }
+constexpr bool isSoundRecordSum(uint32_t u32SumWithChecksum) { return checksumOfSum(u32SumWithChecksum) == 0; }
 
 // One MHX line and, when it is an S2 record, its fields. One instance per reader; each read overwrites it.
 struct S2Record {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // mhxReaderTest.cpp -- the line-reading rule, and the spans, batches and mapping against it.
 #include "scan/mhxReader.h"
+#include "scan/recordBatch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

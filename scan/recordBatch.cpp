@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+// recordBatch.cpp -- common record lines read in batches: the portable parser and the AVX2 kernel.
+#include "scan/recordBatch.h"  // own header first: it must compile on its own
+#include "scan/cpuPaths.h"
+
+#include <cstring>  // memcpy
+
+#if MHX_X86_PATHS
+#include <immintrin.h>  // AVX2, used only where the processor reports it
+#endif
+
+#include "scan/hexText.h"
+
+// The common line is "S2", eight digits of count and address, 1 to 43 data pairs and a checksum
+// pair, all plain hex digits, then LF or CR LF. Such a line holds no LF or 0x1A before its end and
+// fits one read, so the line-reading rule returns exactly this line and parseRecordLine gives
+// exactly these fields. The parsers below read it where it lies, with at least 100 bytes there.
+
+// The fields of one common record line.
+struct PlainFields {
+    uint32_t u32Address;
+    uint32_t u32DataCount;
+    uint32_t u32Text;  // characters before the line end
+    uint32_t u32Raw;   // bytes the line takes, its line end included
+};
+
+// The line end after u32Text characters: LF or CR LF. Returns false for any other.
+static inline bool plainLineEnd(const char* pcLine, PlainFields& fields) {
+    const uint32_t u32Text = fields.u32Text;
+    if (pcLine[u32Text] == '\n') {
+        fields.u32Raw = u32Text + 1;
+        return true;
+    }
+    fields.u32Raw = u32Text + 2;
+    return pcLine[u32Text] == '\r' && pcLine[u32Text + 1] == '\n';
+}
+
+// Parses the common record line at pcLine, its data bytes into pu8Data (written up to 44 bytes
+// on success, and perhaps on failure). Returns false for any other line.
+static inline bool parsePlainPortable(const char* pcLine, uint8_t* pu8Data, PlainFields& fields) {
+    uint8_t u8CountAndAddress[4];
+    if (pcLine[0] != 'S' || pcLine[1] != '2' || !decodeEightDigits(pcLine + u32CountPosition, u8CountAndAddress))
+        return false;
+    fields.u32DataCount = u8CountAndAddress[0] - 4u;
+    if (u8CountAndAddress[0] <= 4 || fields.u32DataCount > u32MaxRecordDataBytes) return false;
+    fields.u32Text = recordTextChars(fields.u32DataCount);
+    if (!plainLineEnd(pcLine, fields)) return false;
+    if (hexDigitValue(pcLine[fields.u32Text - 2]) == 0xFF || hexDigitValue(pcLine[fields.u32Text - 1]) == 0xFF)
+        return false;
+    if (decodeHexPairs(pcLine + u32DataPosition, pu8Data, fields.u32DataCount) != fields.u32DataCount) return false;
+    fields.u32Address = (static_cast<uint32_t>(u8CountAndAddress[1]) << 16) |
+                        (static_cast<uint32_t>(u8CountAndAddress[2]) << 8) | u8CountAndAddress[3];
+    return true;
+}
+
+// At least 100 bytes lie at the reader's position and no 0x1A was met: a common record line may
+// be parsed there.
+static inline bool plainLineFits(const MhxReader& reader) {
+    return !reader.u8Stopped && reader.u32Fill - reader.u32Pos >= u32MaxLineChars + 1;
+}
+
+// Notes the parsed line as the batch's next record and moves the reader past it.
+static inline void takeBatchRecord(MhxReader& reader, RecordBatch& batch, uint32_t& u32DataFill,
+                                   const PlainFields& fields) {
+    const uint32_t u32Record = batch.u32Count++;
+    batch.u32Address[u32Record] = fields.u32Address;
+    batch.u8DataCount[u32Record] = static_cast<uint8_t>(fields.u32DataCount);
+    batch.u32DataAt[u32Record] = u32DataFill;
+    batch.u32LineAt[u32Record] = reader.u32Pos;
+    reader.u32Pos += fields.u32Raw;
+    u32DataFill += fields.u32DataCount;
+}
+
+uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch) {
+    releaseBehind(reader);
+    batch.u32Count = 0;
+    batch.u64BufferOffset = reader.u64BufferOffset;
+    uint32_t u32DataFill = 0;
+    PlainFields fields;
+    while (batch.u32Count < u32BatchRecords && plainLineFits(reader) &&
+           parsePlainPortable(reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos), batch.u8Data + u32DataFill,
+                              fields))
+        takeBatchRecord(reader, batch, u32DataFill, fields);
+    batch.u32LineAt[batch.u32Count] = reader.u32Pos;
+    return batch.u32Count;
+}
+
+#if MHX_X86_PATHS
+// "S2" and CR LF as the two bytes of a 16-bit load on this little-endian processor.
+constexpr uint16_t u16RecordTypeS2 = 'S' | '2' << 8;
+constexpr uint16_t u16CrLf = '\r' | '\n' << 8;
+
+// The batch kernel decodes a line's characters from the count on in vectors: two of 32 characters,
+// then one of 16, and a second of 16 only for records whose pairs reach past the first 80.
+constexpr uint32_t u32TwoVectorChars = 2 * 32;
+constexpr uint32_t u32ThreeVectorChars = u32TwoVectorChars + 16;
+// The most data bytes whose pairs, from the count through the checksum, fit in three vectors.
+constexpr uint32_t u32ThreeVectorDataBytes = (u32ThreeVectorChars - recordPairChars(0)) / 2;
+static_assert(recordPairChars(u32MaxRecordDataBytes) <= u32ThreeVectorChars + 16, "four vectors hold every record");
+
+// For each data count, the characters from the count through the checksum pair that must be
+// digits: bits of the first 64 characters, and of the 32 after them.
+struct DigitMasks {
+    uint64_t u64Low[u32MaxRecordDataBytes + 1];
+    uint32_t u32High[u32MaxRecordDataBytes + 1];
+};
+static constexpr DigitMasks makeDigitMasks() {
+    DigitMasks masks{};
+    for (uint32_t u32Count = 0; u32Count <= u32MaxRecordDataBytes; u32Count++) {
+        const uint32_t u32Chars = recordPairChars(u32Count);
+        masks.u64Low[u32Count] = u32Chars >= u32TwoVectorChars ? ~uint64_t{0} : (uint64_t{1} << u32Chars) - 1;
+        masks.u32High[u32Count] =
+            u32Chars <= u32TwoVectorChars ? 0u : static_cast<uint32_t>((uint64_t{1} << (u32Chars - u32TwoVectorChars)) - 1);
+    }
+    return masks;
+}
+static constexpr DigitMasks digitMasks = makeDigitMasks();
+
+// Sixteen characters of a common line as eight byte values (one in each 16-bit word), and the
+// characters that are no hex digit as bits of u32NoDigits; the tables are those of the batch loop.
+__attribute__((target("avx2"))) static inline __m128i decodeSixteen(const char* pcText, __m128i xmmRows, __m128i xmmColumns,
+                                                                    __m128i xmmLowNibble, __m128i xmmWeights,
+                                                                    uint32_t& u32NoDigits) {
+    const __m128i xmmText = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcText));
+    const __m128i xmmHigh = _mm_and_si128(_mm_srli_epi16(xmmText, 4), xmmLowNibble);
+    const __m128i xmmSum = _mm_adds_epu8(_mm_shuffle_epi8(xmmRows, xmmHigh), _mm_shuffle_epi8(xmmColumns, xmmText));
+    u32NoDigits = static_cast<uint32_t>(_mm_movemask_epi8(xmmSum));
+    return _mm_maddubs_epi16(_mm_and_si128(xmmSum, xmmLowNibble), xmmWeights);
+}
+
+// The batch in one loop, with the vector constants made once: each line's characters from the
+// count on are decoded and checked as two 32-character vectors and one or two of 16 characters
+// (the second only for records of more than 35 data bytes), and the data bytes are shifted into
+// place in registers (a copy through memory would wait on the stores just made). Halves of 16
+// bytes are packed with 128-bit instructions: processors that split 256-bit work in two do less
+// that way, and none does more.
+__attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader& reader, RecordBatch& batch) {
+    releaseBehind(reader);
+    // A character's row (high nibble) and column (low nibble) each look up a byte; their sum,
+    // saturated at 0xFF, has its top bit set unless the character is a hex digit, and its low
+    // nibble is the digit's value. Column bytes carry the low nibble itself and a weight in their
+    // high nibble; the digit row adds 0, the letter rows 0x49 (value plus 9, and a carry out of the
+    // low nibble past column 6), any other row 0x80. Sums stay below 0x80 exactly for row 3 with
+    // columns 0 to 9 (weights 4, 0 and 3) and rows 4 and 6 with columns 1 to 6 (weight 0); column 0
+    // (weight 4), columns 7 to 9 (weight 3 and the carry) and 10 to 15 (weight 8) take the letter
+    // rows to 8 and up, and columns 10 to 15 the digit row too. A character of 0x80 and up finds
+    // column byte 0 and a row byte of 0x80. Two table lookups, one add and one mask a vector.
+    __m256i ymmRows = _mm256_setr_epi8(-128, -128, -128, 0, 0x49, -128, 0x49, -128, -128, -128, -128, -128, -128, -128,
+                                       -128, -128,  //
+                                       -128, -128, -128, 0, 0x49, -128, 0x49, -128, -128, -128, -128, -128, -128, -128,
+                                       -128, -128);
+    __m256i ymmColumns = _mm256_setr_epi8(0x40, 1, 2, 3, 4, 5, 6, 0x37, 0x38, 0x39, -0x76, -0x75, -0x74, -0x73, -0x72,
+                                          -0x71,  //
+                                          0x40, 1, 2, 3, 4, 5, 6, 0x37, 0x38, 0x39, -0x76, -0x75, -0x74, -0x73, -0x72,
+                                          -0x71);
+    __m256i ymmLowNibble = _mm256_set1_epi8(0x0F);
+    __m256i ymmWeights = _mm256_set1_epi16(0x0110);
+    // Opaque to the optimizer, so that it keeps them in registers instead of making each again on
+    // every line.
+    __asm__("" : "+x"(ymmRows), "+x"(ymmColumns), "+x"(ymmLowNibble), "+x"(ymmWeights));
+    // The loop keeps its state in registers. Lines of one file mostly have one length: taking the
+    // next line's start from the last length, while this line's length is still being decoded, lets
+    // the processor start on the next line at once; a line of another length takes the other branch.
+    const uint8_t* const pu8Bytes = reader.pu8Data;
+    uint32_t u32Records = 0;
+    uint32_t u32DataFill = 0;
+    uint32_t u32Pos = reader.u32Pos;
+    uint32_t u32Stride = 0;
+    // A line starting before u32Room has the 100 bytes a common line is read from.
+    const uint32_t u32Room = reader.u8Stopped || reader.u32Fill <= u32MaxLineChars ? 0 : reader.u32Fill - u32MaxLineChars;
+    while (u32Records < u32BatchRecords && u32Pos < u32Room) {
+        const char* pcLine = reinterpret_cast<const char*>(pu8Bytes + u32Pos);
+        uint16_t u16Type;
+        memcpy(&u16Type, pcLine, sizeof(u16Type));
+        if (u16Type != u16RecordTypeS2) break;
+        // Characters 0 to 63 from the count on.
+        __m128i xmmPairs[3];
+        uint32_t u32NoDigits[3];
+        for (uint32_t u32Part = 0; u32Part < 2; u32Part++) {
+            const __m256i ymmText =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pcLine + u32CountPosition + 32 * u32Part));
+            const __m256i ymmHigh = _mm256_and_si256(_mm256_srli_epi16(ymmText, 4), ymmLowNibble);
+            // The column lookup takes the character itself: a byte of 0x80 and up looks up 0.
+            const __m256i ymmSum =
+                _mm256_adds_epu8(_mm256_shuffle_epi8(ymmRows, ymmHigh), _mm256_shuffle_epi8(ymmColumns, ymmText));
+            const __m256i ymmBytes = _mm256_maddubs_epi16(_mm256_and_si256(ymmSum, ymmLowNibble), ymmWeights);
+            xmmPairs[u32Part] = _mm_packus_epi16(_mm256_castsi256_si128(ymmBytes), _mm256_extracti128_si256(ymmBytes, 1));
+            u32NoDigits[u32Part] = static_cast<uint32_t>(_mm256_movemask_epi8(ymmSum));
+        }
+        const uint32_t u32Head = static_cast<uint32_t>(_mm_cvtsi128_si32(xmmPairs[0]));
+        const uint32_t u32DataCount = (u32Head & 0xFFu) - 4u;
+        // Characters 64 to 79, and 80 to 95 where the record reaches them: count, address and
+        // checksum take ten characters, so 80 hold up to 35 data bytes.
+        const __m128i xmmRows = _mm256_castsi256_si128(ymmRows);
+        const __m128i xmmColumns = _mm256_castsi256_si128(ymmColumns);
+        const __m128i xmmLowNibble = _mm256_castsi256_si128(ymmLowNibble);
+        const __m128i xmmWeights = _mm256_castsi256_si128(ymmWeights);
+        uint32_t u32NoDigitsThird = 0;
+        uint32_t u32NoDigitsFourth = 0;
+        const __m128i xmmWordsThird = decodeSixteen(pcLine + u32CountPosition + u32TwoVectorChars, xmmRows, xmmColumns,
+                                                    xmmLowNibble, xmmWeights, u32NoDigitsThird);
+        __m128i xmmWordsFourth = _mm_setzero_si128();
+        if (__builtin_expect(u32DataCount > u32ThreeVectorDataBytes, 0))
+            xmmWordsFourth = decodeSixteen(pcLine + u32CountPosition + u32ThreeVectorChars, xmmRows, xmmColumns, xmmLowNibble,
+                                           xmmWeights, u32NoDigitsFourth);
+        xmmPairs[2] = _mm_packus_epi16(xmmWordsThird, xmmWordsFourth);
+        u32NoDigits[2] = u32NoDigitsThird | u32NoDigitsFourth << 16;
+        if (u32DataCount - 1u >= u32MaxRecordDataBytes) break;
+        // Every character from the count through the checksum pair must be a digit.
+        const uint64_t u64NoDigitsLow = u32NoDigits[0] | uint64_t{u32NoDigits[1]} << 32;
+        if (((u64NoDigitsLow & digitMasks.u64Low[u32DataCount]) | (u32NoDigits[2] & digitMasks.u32High[u32DataCount])) != 0)
+            break;
+        const uint32_t u32Text = recordTextChars(u32DataCount);
+        // plainLineEnd's rule, read as one 16-bit word so that CR LF, the common end, takes one
+        // compare: reading it byte by byte costs this loop 5 to 10 %.
+        uint16_t u16End;
+        memcpy(&u16End, pcLine + u32Text, sizeof(u16End));
+        uint32_t u32Raw = u32Text + 2;
+        if (u16End != u16CrLf) {
+            if ((u16End & 0xFFu) != '\n') break;
+            u32Raw = u32Text + 1;
+        }
+        // Data byte 0 is pair 4: shift the pairs down by four bytes across the three vectors.
+        uint8_t* pu8Data = batch.u8Data + u32DataFill;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data), _mm_alignr_epi8(xmmPairs[1], xmmPairs[0], 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data + 16), _mm_alignr_epi8(xmmPairs[2], xmmPairs[1], 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data + 32), _mm_srli_si128(xmmPairs[2], 4));
+        // The address pairs, most significant first.
+        batch.u32Address[u32Records] = __builtin_bswap32(u32Head) & 0xFFFFFFu;
+        batch.u8DataCount[u32Records] = static_cast<uint8_t>(u32DataCount);
+        batch.u32DataAt[u32Records] = u32DataFill;
+        batch.u32LineAt[u32Records] = u32Pos;
+        if (__builtin_expect(u32Raw == u32Stride, 1)) {
+            u32Pos += u32Stride;
+        } else {
+            u32Pos += u32Raw;
+            u32Stride = u32Raw;
+        }
+        u32DataFill += u32DataCount;
+        u32Records++;
+    }
+    batch.u32Count = u32Records;
+    batch.u64BufferOffset = reader.u64BufferOffset;
+    batch.u32LineAt[u32Records] = u32Pos;
+    reader.u32Pos = u32Pos;
+    return u32Records;
+}
+#endif
+
+PlainBatchFunction readPlainBatchAvx2() {
+#if MHX_X86_PATHS
+    if (cpuHas(CpuFeature::Avx2)) return readPlainBatchAvx2Body;
+#endif
+    return nullptr;
+}
+
+// Chosen once, at start-up, from what the processor offers.
+static const PlainBatchFunction pfnReadPlainBatch =
+    readPlainBatchAvx2() != nullptr ? readPlainBatchAvx2() : readPlainBatchPortable;
+
+uint32_t readPlainBatch(MhxReader& reader, RecordBatch& batch) { return pfnReadPlainBatch(reader, batch); }
+
+void rewindToBatchRecordEnd(MhxReader& reader, const RecordBatch& batch, uint32_t u32Record) {
+    reader.u32Pos = batch.u32LineAt[u32Record + 1];
+}
