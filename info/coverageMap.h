@@ -18,6 +18,16 @@ enum class Cover : uint8_t {
     CheckWord = 6,       // the check word: left out of its own value
 };
 constexpr uint32_t u32CoverKinds = 7;
+// The reasons an address was held and not counted, AfterComplete to OtherRecordType, in order.
+constexpr uint32_t u32FirstReason = static_cast<uint32_t>(Cover::AfterComplete);
+constexpr uint32_t u32Reasons = static_cast<uint32_t>(Cover::OtherRecordType) - u32FirstReason + 1;
+
+// Addresses held by the image and not counted, for any reason, of a count by Cover.
+inline uint32_t heldNotCounted(const uint32_t (&u32Addresses)[u32CoverKinds]) {
+    uint32_t u32Held = 0;
+    for (uint32_t u32Reason = 0; u32Reason < u32Reasons; u32Reason++) u32Held += u32Addresses[u32FirstReason + u32Reason];
+    return u32Held;
+}
 
 // Makes ready, in one go, the pages of the planes that addresses u32First to u32Last use: the pages
 // a block's marks would fault in one at a time.

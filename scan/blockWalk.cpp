@@ -39,14 +39,11 @@ void initScanState(ScanState& state) {
     state.s64HolderOffset = -1;
 }
 
-void resetCheck(ScanState& state) { state.u16CheckValue = u16CheckStart; }
+// Sets the check value to its start value 0xFFFF.
+static void resetCheck(ScanState& state) { state.u16CheckValue = u16CheckStart; }
 
 void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state, const WalkInput& input) {
     const uint32_t u32Count = record.u8S2DataCount;
-    if (isPlainBlockRecord(record, state, input)) {
-        state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, record.u8S2Data, u32Count);
-        return;
-    }
     const uint32_t u32First = input.pu32AddressList[state.u8BlockIndex];
     const uint32_t u32Last = input.pu32AddressList[state.u8BlockIndex + 1];
     const uint32_t u32Address = record.u32S2Address;

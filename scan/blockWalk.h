@@ -43,9 +43,6 @@ struct WalkInput {
 // The state a run starts with: value 0xFFFF, no block, no line, no check line.
 void initScanState(ScanState& state);
 
-// Sets the check value to its start value 0xFFFF.
-void resetCheck(ScanState& state);
-
 // Feeds the bytes of one data record that lie in the current block, leaving out the check word,
 // and notes s32Line as the check line when the record holds the check address.
 void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state, const WalkInput& input);

@@ -40,18 +40,18 @@ uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Lengt
 }
 
 uint16_t crc16Table(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
-    const auto& t = crcTables.u16Slice;
+    const auto& u16Slice = crcTables.u16Slice;
     // Eight bytes at a time: the register folds into the first two, the rest only add their
     // table entries, so the eight lookups do not wait on each other.
     while (u32Length >= 8) {
         u16Crc = static_cast<uint16_t>(
-            t[7][pu8Data[0] ^ (u16Crc >> 8)] ^ t[6][pu8Data[1] ^ (u16Crc & 0xFF)] ^ t[5][pu8Data[2]] ^
-            t[4][pu8Data[3]] ^ t[3][pu8Data[4]] ^ t[2][pu8Data[5]] ^ t[1][pu8Data[6]] ^ t[0][pu8Data[7]]);
+            u16Slice[7][pu8Data[0] ^ (u16Crc >> 8)] ^ u16Slice[6][pu8Data[1] ^ (u16Crc & 0xFF)] ^ u16Slice[5][pu8Data[2]] ^
+            u16Slice[4][pu8Data[3]] ^ u16Slice[3][pu8Data[4]] ^ u16Slice[2][pu8Data[5]] ^ u16Slice[1][pu8Data[6]] ^ u16Slice[0][pu8Data[7]]);
         pu8Data += 8;
         u32Length -= 8;
     }
     for (uint32_t u32Index = 0; u32Index < u32Length; u32Index++)
-        u16Crc = static_cast<uint16_t>((u16Crc << 8) ^ t[0][(u16Crc >> 8) ^ pu8Data[u32Index]]);
+        u16Crc = static_cast<uint16_t>((u16Crc << 8) ^ u16Slice[0][(u16Crc >> 8) ^ pu8Data[u32Index]]);
     return u16Crc;
 }
 

@@ -14,8 +14,6 @@ uint8_t recordChecksum(const char* pcLine, uint8_t u8DataCount) {
     return checksumOfSum(u32Sum);
 }
 
-// Decodes eight plain hex digits (count and address) into four bytes, all in one 64-bit word.
-
 void parseRecordText(const char* pcLine, uint32_t u32Text, uint8_t u8LineEnd, S2Record& record) {
     record.u32S2Address = 0;
     record.u8S2DataCount = 0;
