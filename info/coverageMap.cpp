@@ -185,10 +185,7 @@ __attribute__((target("popcnt"))) static void describeCellPopcnt(uint32_t u32Fir
 
 using DescribeCellFunction = void (*)(uint32_t, uint32_t, BlockCover&, HoleWalk&, CellFlags&);
 static DescribeCellFunction describeCellFunction() {
-#if MHX_X86_PATHS
-    if (cpuHas(CpuFeature::Popcnt)) return describeCellPopcnt;
-#endif
-    return describeCellPortable;
+    return fastestOf<DescribeCellFunction>(MHX_X86_PATH(CpuFeature::Popcnt, describeCellPopcnt), describeCellPortable);
 }
 
 // The cell's character: '!' held but not counted, else 'c' the check word, else '.' all holes,

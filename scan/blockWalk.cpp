@@ -175,16 +175,9 @@ __attribute__((target("avx2"))) static uint64_t innerRecordsAvx2Body(const Recor
 }
 #endif
 
-InnerRecordsFunction innerRecordsAvx2() {
-#if MHX_X86_PATHS
-    if (cpuHas(CpuFeature::Avx2)) return innerRecordsAvx2Body;
-#endif
-    return nullptr;
-}
+InnerRecordsFunction innerRecordsAvx2() { return MHX_X86_PATH(CpuFeature::Avx2, innerRecordsAvx2Body); }
 
-// Chosen once, at start-up, from what the processor offers.
-static const InnerRecordsFunction pfnInnerRecords =
-    innerRecordsAvx2() != nullptr ? innerRecordsAvx2() : innerRecordsPortable;
+static const InnerRecordsFunction pfnInnerRecords = fastestOf(innerRecordsAvx2(), innerRecordsPortable);
 
 // The inner records of the batch for the block the walk is at.
 static inline uint64_t innerRecords(const RecordBatch& batch, const ScanState& state, const WalkInput& input) {

@@ -152,15 +152,9 @@ __attribute__((target("pclmul,ssse3"))) static uint16_t crc16ClmulBody(uint16_t 
 }
 #endif
 
-Crc16Function crc16Clmul() {
-#if MHX_X86_PATHS
-    if (cpuHas(CpuFeature::ClmulSsse3)) return crc16ClmulBody;
-#endif
-    return nullptr;
-}
+Crc16Function crc16Clmul() { return MHX_X86_PATH(CpuFeature::ClmulSsse3, crc16ClmulBody); }
 
-// Chosen once, at start-up, from what the processor offers.
-static const Crc16Function pfnCrc16 = crc16Clmul() != nullptr ? crc16Clmul() : crc16Table;
+static const Crc16Function pfnCrc16 = fastestOf(crc16Clmul(), crc16Table);
 
 uint16_t crc16Update(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
     return pfnCrc16(u16Crc, pu8Data, u32Length);

@@ -21,3 +21,18 @@ enum class CpuFeature { Avx2, ClmulSsse3, Popcnt };
 // Whether this processor offers the feature and the build may use it. Safe to call before the
 // runtime's own start-up code, as the function pointers chosen at start-up do.
 bool cpuHas(CpuFeature feature);
+
+// A fast path: the function when the processor has the feature, else null; always null in a
+// build without such paths, where the function is not even compiled.
+#if MHX_X86_PATHS
+#define MHX_X86_PATH(feature, function) (cpuHas(feature) ? (function) : nullptr)
+#else
+#define MHX_X86_PATH(feature, function) nullptr
+#endif
+
+// The function a kernel runs, chosen once at start-up: its fast path where there is one, else
+// its portable twin.
+template <typename Function>
+Function fastestOf(Function pfnFast, Function pfnPortable) {
+    return pfnFast != nullptr ? pfnFast : pfnPortable;
+}

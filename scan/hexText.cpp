@@ -128,16 +128,9 @@ __attribute__((target("avx2"))) static uint32_t decodeHexPairsAvx2Body(const cha
 }
 #endif
 
-DecodeHexPairsFunction decodeHexPairsAvx2() {
-#if MHX_X86_PATHS
-    if (cpuHas(CpuFeature::Avx2)) return decodeHexPairsAvx2Body;
-#endif
-    return nullptr;
-}
+DecodeHexPairsFunction decodeHexPairsAvx2() { return MHX_X86_PATH(CpuFeature::Avx2, decodeHexPairsAvx2Body); }
 
-// Chosen once, at start-up, from what the processor offers.
-static const DecodeHexPairsFunction pfnDecodeHexPairs =
-    decodeHexPairsAvx2() != nullptr ? decodeHexPairsAvx2() : decodeHexPairsSse2;
+static const DecodeHexPairsFunction pfnDecodeHexPairs = fastestOf(decodeHexPairsAvx2(), decodeHexPairsSse2);
 
 uint32_t decodeHexPairs(const char* pcText, uint8_t* pu8Out, uint32_t u32Pairs) {
     return pfnDecodeHexPairs(pcText, pu8Out, u32Pairs);

@@ -247,16 +247,9 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
 }
 #endif
 
-PlainBatchFunction readPlainBatchAvx2() {
-#if MHX_X86_PATHS
-    if (cpuHas(CpuFeature::Avx2)) return readPlainBatchAvx2Body;
-#endif
-    return nullptr;
-}
+PlainBatchFunction readPlainBatchAvx2() { return MHX_X86_PATH(CpuFeature::Avx2, readPlainBatchAvx2Body); }
 
-// Chosen once, at start-up, from what the processor offers.
-static const PlainBatchFunction pfnReadPlainBatch =
-    readPlainBatchAvx2() != nullptr ? readPlainBatchAvx2() : readPlainBatchPortable;
+static const PlainBatchFunction pfnReadPlainBatch = fastestOf(readPlainBatchAvx2(), readPlainBatchPortable);
 
 uint32_t readPlainBatch(MhxReader& reader, RecordBatch& batch) { return pfnReadPlainBatch(reader, batch); }
 
