@@ -68,8 +68,12 @@ void markCounted(uint32_t u32First, uint32_t u32Last) {
 }
 
 void markHeld(uint32_t u32First, uint32_t u32Last, Cover cover) {
-    for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++)
-        setState(u32Word, wordMask(u32Word, u32First, u32Last) & holes(u32Word), cover);
+    const bool bS2Reason = cover != Cover::OtherRecordType;
+    for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++) {
+        uint64_t u64Open = holes(u32Word);
+        if (bS2Reason) u64Open |= inState(u32Word, Cover::OtherRecordType);
+        setState(u32Word, wordMask(u32Word, u32First, u32Last) & u64Open, cover);
+    }
 }
 
 void markCheckWord(uint32_t u32Address) {

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-// An address's state, as the three bits it is stored in. A counted address stays counted; any
-// other state is set only on a hole, so the first reason an address was left out is the one kept.
+// An address's state, as the three bits it is stored in. A counted address stays counted; the
+// first S2 record's reason an address was left out is the one kept, and an S1 or S3 record's
+// only where no S2 record holds the address.
 enum class Cover : uint8_t {
     Hole = 0,
     Counted = 1,
@@ -36,7 +37,8 @@ void prepareAddresses(uint32_t u32First, uint32_t u32Last);
 // Addresses u32First to u32Last (both included, at most 0xFFFFFF) become Counted.
 void markCounted(uint32_t u32First, uint32_t u32Last);
 
-// Those of u32First to u32Last that are holes take the state cover.
+// Those of u32First to u32Last that are holes take the state cover. An S2 record's reason also
+// replaces OtherRecordType: an address is S1 or S3 data only where no S2 record holds it.
 void markHeld(uint32_t u32First, uint32_t u32Last, Cover cover);
 
 // The address becomes the check word, whatever it was.

@@ -790,6 +790,11 @@ const InfoFact infoFacts[] = {
     {"record_at_address_zero_in_the_first_piece_of_a_long_line", {"-ran", "2,1F"},
      HDR + inFirstPiece(rec(0, D16)) + rec(0x10, D16) + END,
      {"           14 in a record at load address 0", "  holes                      0"}, {}},
+    // An address held by an S1 or S3 record and by an S2 data record takes the S2 record's reason.
+    {"s2_reason_over_an_earlier_s3_record", {"-ran", "1000,1007,1008,100F"},
+     anyRec("S3", 4, 0x1008, "0809") + rec(0x1000, "00010203040506070809") + rec(0x100A, "0A0B0C0D0E0F") + END,
+     {"            2 in the record that completed an earlier block", "  held by S2 records         8"},
+     {"S1 or S3 records"}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},
     {"single_ctrl_z_at_the_very_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + END + "\x1A",

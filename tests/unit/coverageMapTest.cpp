@@ -35,6 +35,11 @@ const CoverCase coverCases[] = {
      {{Mark::Counted, 0, 3, Cover::Counted}, {Mark::Held, 2, 5, Cover::AfterComplete},
       {Mark::Held, 4, 7, Cover::OtherRecordType}},
      {0, 4, 2, 0, 0, 2, 0}, {}, 0, "####!!!!"},
+    // An S2 record's reason replaces an S1 or S3 record's, never the other way round.
+    {"s2_reason_over_s1_s3", 8,
+     {{Mark::Held, 0, 3, Cover::OtherRecordType}, {Mark::Held, 2, 5, Cover::CompletingRecord},
+      {Mark::Held, 5, 7, Cover::OtherRecordType}},
+     {0, 0, 0, 4, 0, 4, 0}, {}, 0, "!!!!!!!!"},
     {"every_reason", 8,
      {{Mark::Held, 0, 1, Cover::AfterComplete}, {Mark::Held, 2, 3, Cover::CompletingRecord},
       {Mark::Held, 4, 5, Cover::AddressZero}, {Mark::Held, 6, 6, Cover::OtherRecordType}},
