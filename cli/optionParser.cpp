@@ -21,7 +21,7 @@ static bool equalsIgnoringCase(const char* pcText, const char* pcName) {
     return *pcText == *pcName;
 }
 
-static bool isOption(const char* pcArgument) { return pcArgument[0] == '-' || pcArgument[0] == '/'; }
+bool isOption(const char* pcArgument) { return pcArgument[0] == '-' || pcArgument[0] == '/'; }
 
 void printUsage(const char* pcProgramName) {
     fprintf(stderr, "\n%s usage:\n\n", pcProgramName);

@@ -46,7 +46,14 @@ static int walkMhxFile() {
     return 0;
 }
 
-int prepareRun(int s32Count, const char* const* ppcVector, RunSettings& runSettings, FileOptions& options) {
+const char* ignoredLastToken(const FileOptions& options, bool bFromOptionsFile) {
+    if (!bFromOptionsFile || options.s32TokenCount < 1) return nullptr;
+    const char* pcLast = options.pu8ParsedFileOptions[options.s32TokenCount];
+    return isOption(pcLast) ? pcLast : nullptr;
+}
+
+int prepareRun(int s32Count, const char* const* ppcVector, RunSettings& runSettings, FileOptions& options,
+               SilentStop* pStop) {
     // An empty command line asks for the usage text.
     if (s32Count < 2) {
         printUsage(s32Count > 0 && ppcVector[0] != nullptr ? ppcVector[0] : "");
@@ -55,14 +62,18 @@ int prepareRun(int s32Count, const char* const* ppcVector, RunSettings& runSetti
 
     // A single argument that is no option names an options file, whose first line stands in
     // for the command line. Its last token is reached only as the value of the option before it.
-    if (s32Count == 2 && ppcVector[1][0] != '-' && ppcVector[1][0] != '/') {
+    const bool bFromOptionsFile = s32Count == 2 && !isOption(ppcVector[1]);
+    if (bFromOptionsFile) {
         if (readOptionsFile(ppcVector[1], options) != 0) return 1;
         s32Count = options.s32TokenCount;
         ppcVector = options.pu8ParsedFileOptions;
     }
 
     // Parse. A non-option at position 1 cannot be told from failure and ends the run silently.
-    if (parseArguments(s32Count, ppcVector, runSettings) == 1) return 1;
+    if (parseArguments(s32Count, ppcVector, runSettings) == 1) {
+        if (pStop != nullptr && s32Count > 1 && !isOption(ppcVector[1])) *pStop = SilentStop{ppcVector[1], bFromOptionsFile};
+        return 1;
+    }
 
     // The file names must be there before any file is opened.
     if (runSettings.u8ProcedureRequested && runSettings.pcProcedureFile == nullptr) {

@@ -16,7 +16,21 @@ struct FileOptions;
 // parsing, and the file names that must be there (ERROR#100, #101). Fills runSettings (and
 // options, in options-file mode). Returns 0 to go on, or 1 when the run ends with status 1, after
 // the message if there is one.
-int prepareRun(int s32Count, const char* const* ppcVector, RunSettings& runSettings, FileOptions& options);
+// pStop, when not null, learns why a run ends with no message (see SilentStop).
+struct SilentStop;
+int prepareRun(int s32Count, const char* const* ppcVector, RunSettings& runSettings, FileOptions& options,
+               SilentStop* pStop = nullptr);
+
+// Why prepareRun ended a run with status 1 and no message: the argument at position 1 (of the
+// command line, or the options file's first token) is no option, and more follow it.
+struct SilentStop {
+    const char* pcArgument;  // null when the run did not end so
+    bool bFromOptionsFile;
+};
+
+// In options-file mode, the options file's last token when it is an option: reached only as the
+// value of the option before it, it is never acted on. Null otherwise.
+const char* ignoredLastToken(const FileOptions& options, bool bFromOptionsFile);
 
 // Opens the MHX file for reading, in binary. Returns it, or null after printing ERROR#102 (a
 // directory counts as a file that cannot be opened).

@@ -18,6 +18,9 @@ struct RunSettings {
     const char* pcMhxFile;        // null without -mhx, or when -mhx had no argument after it
 };
 
+// An argument that starts with "-" or "/" is an option; parsing ends at the first that does not.
+bool isOption(const char* pcArgument);
+
 // Examines ppcVector[1] to ppcVector[s32Count-1]. An option's value is the entry after it, and
 // ppcVector[s32Count] must be readable: null on the command line, the last token of an options file.
 // Returns 0 when every position was examined; the position of the first argument that is no

@@ -127,6 +127,33 @@ static int takeOwnOptions(int& s32Count, const char* const* ppcVector, bool& bJs
     return 0;
 }
 
+// Prints text on standard error with each byte that is not printable ASCII as \xNN.
+static void printVisible(const char* pcText) {
+    for (const unsigned char* pcChar = reinterpret_cast<const unsigned char*>(pcText); *pcChar != '\0'; pcChar++) {
+        if (*pcChar >= 0x20 && *pcChar < 0x7F) {
+            fputc(*pcChar, stderr);
+        } else {
+            fprintf(stderr, "\\x%02X", *pcChar);
+        }
+    }
+}
+
+// Where mhxsum ends with status 1 and no message, says why on standard error.
+static void explainSilentStop(const SilentStop& stop) {
+    fputs(stop.bFromOptionsFile ? "mhxinfo: mhxsum ends here with status 1 and no message: the first word of the options "
+                                  "file, \""
+                                : "mhxinfo: mhxsum ends here with status 1 and no message: the first argument, \"",
+          stderr);
+    printVisible(stop.pcArgument);
+    fputs("\", is not an option", stderr);
+    if (!stop.bFromOptionsFile) {
+        fputs(", and more arguments follow it (a single argument that is not an option names an options file)", stderr);
+    } else if (strncmp(stop.pcArgument, "\xEF\xBB\xBF", 3) == 0) {
+        fputs(" (the file starts with a UTF-8 byte order mark: save it without one)", stderr);
+    }
+    fputs("\n", stderr);
+}
+
 int runInfo(int s32Count, const char* const* ppcVector) {
     settings = RunSettings{};
     initScanState(scanState);
@@ -135,8 +162,13 @@ int runInfo(int s32Count, const char* const* ppcVector) {
     const int s32Done = takeOwnOptions(s32Count, ppcVector, bJson);
     if (s32Done != 0) return s32Done - 1;
 
-    // mhxsum's run sequence up to the walk, with its messages.
-    if (prepareRun(s32Count, pcArguments, settings, fileOptions) != 0) return 1;
+    // mhxsum's run sequence up to the walk, with its messages; where mhxsum ends with none, why.
+    SilentStop stop{nullptr, false};
+    if (prepareRun(s32Count, pcArguments, settings, fileOptions, &stop) != 0) {
+        if (stop.pcArgument != nullptr) explainSilentStop(stop);
+        return 1;
+    }
+    result.pcIgnoredLastToken = ignoredLastToken(fileOptions, s32Count == 2 && !isOption(pcArguments[1]));
     FILE* pfMhxFile = openMhxFile(settings.pcMhxFile);
     if (pfMhxFile == nullptr) return 1;
 

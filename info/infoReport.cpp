@@ -164,6 +164,13 @@ static void warnImage(const InfoResult& result, WarningSink& sink) {
                  survey.outOfOrder.u32Count, survey.outOfOrder.u32Count == 1 ? "" : "s", static_cast<unsigned long long>(survey.outOfOrder.u64FirstLine), u8Fix);
         warn(sink, "out_of_order", u8Text);
     }
+    if (result.pcIgnoredLastToken != nullptr) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "the options file's last word, %s, is read only as the value of the option before it, never as an "
+                 "option; give it a value or move it before another option",
+                 result.pcIgnoredLastToken);
+        warn(sink, "options_file_last_token", u8Text);
+    }
     if (survey.badChecksum.u32Count != 0) {
         snprintf(u8Text, sizeof(u8Text),
                  "%u record%s with a wrong checksum, the first at line %llu; mhxsum does not check them, and a "

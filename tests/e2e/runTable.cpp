@@ -985,6 +985,10 @@ TEST_P(InfoAgrees, Row) {
         EXPECT_EQ(run.err, c.err.substr(0, result)) << c.name;
         EXPECT_NE(run.out.find("\"value\": " + std::to_string(sumValue) + ","), std::string::npos)
             << c.name << ": value " << sumValue << " not in\n" << run.out;
+    } else if (c.err.empty()) {
+        // Where mhxsum ends silently, mhxinfo says why.
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err.rfind("mhxinfo: mhxsum ends here with status 1 and no message: ", 0), 0u) << c.name << run.err;
     } else {
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.err, c.err) << c.name << ": " << firstDifference(c.err, run.err);
@@ -1020,6 +1024,44 @@ TEST_P(InfoReport, Row) {
     EXPECT_EQ(json.status, ic.status) << ic.name;
     expectBlocksAddUp(json.out, ic.name);
     removeScratch(json);
+}
+
+// Where mhxsum ends with status 1 and no message, mhxinfo says why, exactly; and it warns of an
+// options file's last word that is an option, which mhxsum reads only as a value.
+TEST(InfoOptions, SilentEndsAreExplainedAndALastOptionWordWarned) {
+    if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    const std::string prefix = "mhxinfo: mhxsum ends here with status 1 and no message: ";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<FileBytes> files;
+        std::string err;
+    } rows[] = {
+        {"first_argument_no_option", {"fw.s19", "-ran", "1000,1008"}, {{"fw.s19", IMG}},
+         prefix + "the first argument, \"fw.s19\", is not an option, and more arguments follow it (a single argument "
+                  "that is not an option names an options file)\n"},
+        {"options_file_with_byte_order_mark", {"opts"}, {{"a.mhx", IMG}, {"opts", "\xEF\xBB\xBF-ran 1000,1008 -mhx a.mhx\r\n"}},
+         prefix + "the first word of the options file, \"\\xEF\\xBB\\xBF-ran\", is not an option (the file starts with a "
+                  "UTF-8 byte order mark: save it without one)\n"},
+        {"options_file_first_word_no_option", {"opts"}, {{"a.mhx", IMG}, {"opts", "mhxsum -ran 1000,1008 -mhx a.mhx"}},
+         prefix + "the first word of the options file, \"mhxsum\", is not an option\n"},
+    };
+    for (const auto& row : rows) {
+        const Case c{row.name, row.args, row.files, "", 0, {}};
+        const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+        EXPECT_EQ(run.status, 1) << row.name;
+        EXPECT_EQ(run.err, row.err) << row.name;
+        EXPECT_EQ(run.out, "") << row.name;
+        removeScratch(run);
+    }
+    const Case last{"last_word", {"opts"}, {{"a.mhx", IMG}, {"opts", "-ran 1000,1008 -mhx a.mhx -d"}}, "", 0, {}};
+    const Outcome run = runRow(last, "", INFO_PATH, "mhxinfo", {});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("\nwarning: the options file's last word, -d, is read only as the value of the option before it, "
+                           "never as an option; give it a value or move it before another option\n"),
+              std::string::npos)
+        << run.out;
+    removeScratch(run);
 }
 
 class InfoFacts : public testing::TestWithParam<InfoFact> {};
