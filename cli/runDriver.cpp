@@ -26,6 +26,8 @@ FILE* openMhxFile(const char* pcMhxFile) {
     return pfMhxFile;
 }
 
+const char* const pcProcedureFileErrorMessage = "ERROR#105: Cannot create procedure file\n";
+
 const char* incompleteBlocksMessage(const ScanState& state, const RunSettings& runSettings) {
     return state.u8BlockIndex != runSettings.u8AddressCount ? "ERROR#104: MHX file does not contain all Flash block data\n"
                                                             : nullptr;
@@ -115,7 +117,7 @@ int runMain(int s32Count, const char* const* ppcVector) {
     // Hand the value to the debugger.
     if (settings.u8ProcedureRequested &&
         writeProcedureFile(settings.pcProcedureFile, settings.u32CheckAddress, u16CheckValue) != 0) {
-        fputs("ERROR#105: Cannot create procedure file\n", stderr);
+        fputs(pcProcedureFileErrorMessage, stderr);
         return 1;
     }
     return 0;

@@ -28,6 +28,9 @@ struct SilentStop {
     bool bFromOptionsFile;
 };
 
+// The message the run ends with when the procedure file cannot be written (ERROR#105).
+extern const char* const pcProcedureFileErrorMessage;
+
 // In options-file mode, the options file's last token when it is an option: reached only as the
 // value of the option before it, it is never acted on. Null otherwise.
 const char* ignoredLastToken(const FileOptions& options, bool bFromOptionsFile);

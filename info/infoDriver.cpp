@@ -12,6 +12,7 @@
 #include "info/imageSurvey.h"
 #include "info/infoReport.h"
 #include "output/mhxPatcher.h"
+#include "output/procedureFile.h"
 #include "scan/blockWalk.h"
 #include "scan/mhxReader.h"
 #include "scan/openFile.h"
@@ -195,6 +196,11 @@ int runInfo(int s32Count, const char* const* ppcVector) {
         result.pcMessage = plan.pcFailure;
     }
     fclose(pfMhxFile);
+    // After the value, mhxsum writes the procedure file.
+    if (result.pcMessage == nullptr && settings.u8ProcedureRequested && !canCreateProcedureFile(settings.pcProcedureFile)) {
+        result.pcProcedureMessage = pcProcedureFileErrorMessage;
+        fputs(result.pcProcedureMessage, stderr);
+    }
 
     // The report.
     describeBlocks();
@@ -204,6 +210,6 @@ int runInfo(int s32Count, const char* const* ppcVector) {
     result.pPlan = &plan;
     printReport(result, bJson);
     if (fflush(stdout) != 0) return 1;
-    if (result.pcMessage != nullptr) return 1;
+    if (result.pcMessage != nullptr || result.pcProcedureMessage != nullptr) return 1;
     return result.u32Warnings != 0 ? s32ExitWarnings : 0;
 }

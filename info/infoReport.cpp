@@ -330,9 +330,13 @@ static void printTextReport(InfoResult& result) {
         } else {
             printf("  mhxsum prints: Generated %s: 0x%04X\n", algorithmName(settings), uValue);
         }
-        if (settings.u8ProcedureRequested)
+        if (settings.u8ProcedureRequested && result.pcProcedureMessage != nullptr) {
+            printf("  procedure file %s: mhxsum cannot create it, and ends with %.9s (standard error)\n",
+                   settings.pcProcedureFile, result.pcProcedureMessage);
+        } else if (settings.u8ProcedureRequested) {
             printf("  procedure file %s: set memory /word %X = %X (not written)\n", settings.pcProcedureFile,
                    settings.u32CheckAddress, uValue);
+        }
     }
     for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) printBlockText(result, u32Block);
     printCheckWordText(result);
@@ -433,8 +437,8 @@ static void printJsonReport(InfoResult& result) {
     } else {
         printf("  \"value\": null,");
     }
-    if (result.pcMessage != nullptr) {
-        printf(" \"error\": \"%.9s\",\n", result.pcMessage);
+    if (result.pcMessage != nullptr || result.pcProcedureMessage != nullptr) {
+        printf(" \"error\": \"%.9s\",\n", result.pcMessage != nullptr ? result.pcMessage : result.pcProcedureMessage);
     } else {
         printf(" \"error\": null,\n");
     }

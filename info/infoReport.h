@@ -20,6 +20,7 @@ struct InfoResult {
     const char* pcMessage;        // the message mhxsum would end with, or null
     uint8_t u8PlanKnown;          // with -p: the records the patch would change are known
     const PatchPlan* pPlan;
+    const char* pcProcedureMessage;  // ERROR#105 when the procedure file cannot be created, or null
     const char* pcIgnoredLastToken;  // the options file's last token when it is an option, or null
     uint32_t u32Warnings;         // set by the report
 };

@@ -41,6 +41,19 @@ int regularFileSize(FILE* pfFile, uint64_t& u64Size) {
     return 0;
 }
 
+FileKind pathKind(const char* pcPath) {
+#ifdef _WIN32
+    struct _stat64 pathStatus;
+    if (_stat64(pcPath, &pathStatus) != 0) return FileKind::Missing;
+#else
+    struct stat pathStatus;
+    if (stat(pcPath, &pathStatus) != 0) return FileKind::Missing;
+#endif
+    if ((pathStatus.st_mode & S_IFMT) == S_IFREG) return FileKind::Regular;
+    if ((pathStatus.st_mode & S_IFMT) == S_IFDIR) return FileKind::Directory;
+    return FileKind::Other;
+}
+
 bool mayWrite(const char* pcPath) {
 #ifdef _WIN32
     return _access(pcPath, 2) == 0;

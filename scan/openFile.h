@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>  // FILE
 
-enum class FileKind { Regular, Directory, Other };
+enum class FileKind { Regular, Directory, Other, Missing };
 
 // What pfFile, open, refers to: a regular file, a directory, or anything else (a pipe, a device,
 // or a file whose kind cannot be told).
@@ -14,6 +14,9 @@ FileKind fileKind(FILE* pfFile);
 
 // The size of pfFile when it is a regular file. Returns 0, or 1 for any other kind of file.
 int regularFileSize(FILE* pfFile, uint64_t& u64Size);
+
+// What the path names: a regular file, a directory, anything else, or nothing (Missing).
+FileKind pathKind(const char* pcPath);
 
 // Whether the file at pcPath may be opened for writing, by its access rights; opens nothing.
 bool mayWrite(const char* pcPath);

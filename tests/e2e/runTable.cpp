@@ -795,6 +795,8 @@ const InfoFact infoFacts[] = {
      anyRec("S3", 4, 0x1008, "0809") + rec(0x1000, "00010203040506070809") + rec(0x100A, "0A0B0C0D0E0F") + END,
      {"            2 in the record that completed an earlier block", "  held by S2 records         8"},
      {"S1 or S3 records"}},
+    {"procedure_file_that_cannot_be_created", {"-ran", "1000,100F", "-d", "no/p.txt"}, HDR + rec(0x1000, D16) + END,
+     {"  procedure file no/p.txt: mhxsum cannot create it, and ends with ERROR#105 (standard error)"}, {"not written"}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},
     {"single_ctrl_z_at_the_very_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + END + "\x1A",
@@ -980,7 +982,15 @@ TEST_P(InfoAgrees, Row) {
     const std::string error105 = "ERROR#105: Cannot create procedure file\n";
     const bool procedureOnly = c.status == 1 && c.err.size() > error105.size() &&
                                c.err.compare(c.err.size() - error105.size(), error105.size(), error105) == 0;
-    if (c.status == 0 || procedureOnly) {
+    // A procedure file that cannot be created mhxinfo tells by access rights, as mhxsum ends: with
+    // the value and ERROR#105. A full disk shows only when writing.
+    const bool fullDisk = std::find(c.args.begin(), c.args.end(), "/dev/full") != c.args.end();
+    if (procedureOnly && !fullDisk) {
+        EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err, c.err.substr(0, result) + error105) << c.name;
+        EXPECT_NE(run.out.find("\"value\": " + std::to_string(sumValue) + ","), std::string::npos) << c.name;
+        EXPECT_NE(run.out.find("\"error\": \"ERROR#105\""), std::string::npos) << c.name << run.out;
+    } else if (c.status == 0 || procedureOnly) {
         EXPECT_TRUE(run.status == 0 || run.status == 2) << c.name << ": status " << run.status << " " << run.err;
         EXPECT_EQ(run.err, c.err.substr(0, result)) << c.name;
         EXPECT_NE(run.out.find("\"value\": " + std::to_string(sumValue) + ","), std::string::npos)

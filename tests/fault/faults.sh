@@ -69,6 +69,16 @@ if [ -n "$info" ]; then
     failed=$((failed + 1))
     echo "FAIL read_only_mhx_info_predicts_302: exit status $status, standard error $(cat err.txt)"
   fi
+  printf 'old' >ro-info.pro && chmod 444 ro-info.pro
+  "${as_user[@]}" ./mhxinfo -ran 10000,113FF -mhx fw.mhx -d ro-info.pro >out.txt 2>err.txt
+  status=$?
+  if [ "$status" = 1 ] && [ "$(cat err.txt)" = "ERROR#105: Cannot create procedure file" ] &&
+     [ "$(cat ro-info.pro)" = old ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL read_only_procedure_file_info_predicts_105: exit status $status, standard error $(cat err.txt)"
+  fi
 fi
 
 cp fw.mhx unreadable.mhx && chmod 000 unreadable.mhx
