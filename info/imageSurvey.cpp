@@ -110,6 +110,24 @@ static inline void noteOrder(ImageSurvey& survey, uint64_t& u64PreviousDataEnd, 
     u64PreviousDataEnd = u64First + u32Bytes;
 }
 
+// The termination record (S7, S8, S9: the first one, and its start address), and data records
+// that follow it. u8Bytes holds the line's u32Bytes decoded bytes (0 when it does not decode).
+static void noteTermination(ImageSurvey& survey, char cType, const uint8_t* pu8Bytes, uint32_t u32Bytes, bool bWalkRecord,
+                            uint64_t u64Line) {
+    if (cType >= '7' && cType <= '9') {
+        if (survey.u64TerminationLine != 0) return;
+        survey.u64TerminationLine = u64Line;
+        // S7 has four address bytes, S8 three, S9 two; they follow the count.
+        const uint32_t u32AddressBytes = static_cast<uint32_t>('9' - cType) + 2;
+        survey.u32StartAddress = 0;
+        for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes && u32Byte < u32Bytes; u32Byte++)
+            survey.u32StartAddress = (survey.u32StartAddress << 8) | pu8Bytes[u32Byte];
+        return;
+    }
+    const bool bData = bWalkRecord || (u32Bytes > 2 + addressBytes(cType) && addressBytes(cType) != 0);
+    if (survey.u64TerminationLine != 0 && bData) noteFact(survey.dataAfterTermination, u64Line);
+}
+
 // The facts of one whole line: its type, checksum, header text, address order, and the block
 // addresses held by the records that the walk does not read. pWalkRecord is the walk's data record
 // when the line is one; its reading of the line stands.
@@ -124,6 +142,7 @@ static void surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u3
 
     uint8_t u8Bytes[u32MaxRecordChars / 2];
     const uint32_t u32Bytes = decodeRecord(pcText, u32Text, u8Bytes);
+    noteTermination(survey, cType, u8Bytes, u32Bytes, pWalkRecord != nullptr, u64Line);
     if (u32Bytes != 0) {
         uint32_t u32Sum = 0;
         for (uint32_t u32Byte = 0; u32Byte < u32Bytes; u32Byte++) u32Sum += u8Bytes[u32Byte];
@@ -171,6 +190,18 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
         }
     }
     survey.u8NoFinalLineEnd = !span.u8LineEnd;
+    // S2 lines the walk reads as records, and those it skips without a word.
+    if (record.u8S2DataCount != 0) {
+        survey.u64S2RecordLines++;
+    } else {
+        // A last line that would be a record with a line end has a warning of its own.
+        const LineVerdict verdict = lineVerdict(span.pcText, span.u32Text, span.u8LineEnd);
+        const bool bOnlyLineEnd = !span.u8LineEnd && lineVerdict(span.pcText, span.u32Text, 1) == LineVerdict::Record;
+        if (verdict != LineVerdict::NotS2 && !bOnlyLineEnd) {
+            if (survey.skippedLines.u32Count == 0) survey.firstSkippedWhy = verdict;
+            noteFact(survey.skippedLines, u64Line);
+        }
+    }
     // The walk's data records, as the walk reads them, piece by piece.
     const bool bWalkRecord = isDataRecord(record) && !record.u8Truncated;
     if (bWalkRecord) {
@@ -256,6 +287,7 @@ static inline void endTally(ImageSurvey& survey, const PlainTally& tally, uint32
     survey.u64CrLfLines += tally.u64CrLfLines;
     survey.u64LfLines += u32Lines - tally.u64CrLfLines;
     survey.u64RecordsOfType[2] += u32Lines;
+    survey.u64S2RecordLines += u32Lines;
     survey.u64PreviousDataEnd = tally.u64PreviousDataEnd;
     survey.u8NoFinalLineEnd = 0;
     survey.u8UnreadS2 = 0;
@@ -273,6 +305,7 @@ static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, c
     const uint32_t u32Sum = (u32Count + 4) + (u32Address >> 16) + ((u32Address >> 8) & 0xFF) + (u32Address & 0xFF) +
                             u32Checksum + byteSum(pu8Data, u32Count);
     if (!isSoundRecordSum(u32Sum)) noteFact(survey.badChecksum, u64Line);
+    if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
     noteOrder(survey, tally.u64PreviousDataEnd, u32Address, u32Count, u64Line);
     return u64Line;
 }

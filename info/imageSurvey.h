@@ -47,6 +47,12 @@ struct ImageSurvey {
     LineFact badChecksum;
     LineFact outOfOrder;
     LineFact longLine;
+    LineFact skippedLines;        // lines starting with S2 that are no record by the line rule
+    LineVerdict firstSkippedWhy;  // why the first of them is none
+    uint64_t u64S2RecordLines;    // lines the walk reads as S2 records (data records and those at address 0)
+    uint64_t u64TerminationLine;  // the first S7, S8 or S9 record; 0 for none
+    uint32_t u32StartAddress;     // its start address
+    LineFact dataAfterTermination;  // S1, S2 and S3 data records after it
     uint64_t u64PreviousDataEnd;  // the address after the last data record's last byte
     uint8_t u8PieceBefore;        // the last line read was a 99-character piece of a longer line
     uint8_t u8InLongLine;         // pieces of a longer line are being gathered

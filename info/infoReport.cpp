@@ -57,6 +57,26 @@ static uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) {
 // address once and writes S2 records.
 static const char* const pcRewrite = "srec_cat %s -o fixed.mhx -address-length=3 -crlf";
 
+// Why an S2 line is no record, in words.
+static const char* skippedWhy(LineVerdict verdict) {
+    switch (verdict) {
+        case LineVerdict::Length: return "a length no record has";
+        case LineVerdict::CountCharacters: return "a count that is not two hex digits";
+        case LineVerdict::SmallCount: return "a count of 4 or less";
+        default: return "none";
+    }
+}
+
+// The same, as a JSON word.
+static const char* skippedWhyJson(LineVerdict verdict) {
+    switch (verdict) {
+        case LineVerdict::Length: return "length";
+        case LineVerdict::CountCharacters: return "characters";
+        case LineVerdict::SmallCount: return "count";
+        default: return "none";
+    }
+}
+
 struct WarningSink {
     bool bJson;
     uint32_t u32Count;
@@ -163,6 +183,33 @@ static void warnImage(const InfoResult& result, WarningSink& sink) {
                  "order: sort them: %s",
                  survey.outOfOrder.u32Count, survey.outOfOrder.u32Count == 1 ? "" : "s", static_cast<unsigned long long>(survey.outOfOrder.u64FirstLine), u8Fix);
         warn(sink, "out_of_order", u8Text);
+    }
+    if (survey.skippedLines.u32Count != 0) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "%u S2 line%s that mhxsum reads as no record (the first, at line %llu, has %s): mhxsum skips "
+                 "them without a word, and their bytes are not in the value; check the tool that wrote the image",
+                 survey.skippedLines.u32Count, survey.skippedLines.u32Count == 1 ? "" : "s",
+                 static_cast<unsigned long long>(survey.skippedLines.u64FirstLine), skippedWhy(survey.firstSkippedWhy));
+        warn(sink, "skipped_lines", u8Text);
+    }
+    if (survey.u64S2RecordLines == 0) {
+        const char* pcHolds = survey.u64Lines == 0 ? "nothing: the file is empty"
+                              : survey.u64RecordsOfType[1] + survey.u64RecordsOfType[3] != 0
+                                  ? "S1 or S3 records, which mhxsum does not read"
+                              : survey.u64Lines == survey.u64OtherLines ? "no line that starts with S and a digit"
+                                                                         : "only S-record lines without data for it";
+        snprintf(u8Text, sizeof(u8Text), "the image holds no S2 record, so mhxsum counts nothing of it; it holds %s",
+                 pcHolds);
+        warn(sink, "no_s2_records", u8Text);
+    }
+    if (survey.dataAfterTermination.u32Count != 0) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "%u data record%s after the termination record at line %llu, the first at line %llu: mhxsum reads "
+                 "them, but a loader may stop at the termination record; put it last: %s",
+                 survey.dataAfterTermination.u32Count, survey.dataAfterTermination.u32Count == 1 ? "" : "s",
+                 static_cast<unsigned long long>(survey.u64TerminationLine),
+                 static_cast<unsigned long long>(survey.dataAfterTermination.u64FirstLine), u8Fix);
+        warn(sink, "data_after_termination", u8Text);
     }
     if (result.pcIgnoredLastToken != nullptr) {
         snprintf(u8Text, sizeof(u8Text),
@@ -307,6 +354,16 @@ static void printFileText(const ImageSurvey& survey) {
         if (fact.pFact->u32Count != 0)
             printf("  %s: %u, the first at line %llu\n", fact.pcName, fact.pFact->u32Count,
                    static_cast<unsigned long long>(fact.pFact->u64FirstLine));
+    if (survey.skippedLines.u32Count != 0)
+        printf("  S2 lines that are no record: %u, the first at line %llu (%s)\n", survey.skippedLines.u32Count,
+               static_cast<unsigned long long>(survey.skippedLines.u64FirstLine), skippedWhy(survey.firstSkippedWhy));
+    // The termination record in text only where it says something: a start address, or data after it.
+    if (survey.u64TerminationLine != 0 && (survey.u32StartAddress != 0 || survey.dataAfterTermination.u32Count != 0))
+        printf("  termination record: line %llu, start address 0x%X\n",
+               static_cast<unsigned long long>(survey.u64TerminationLine), survey.u32StartAddress);
+    if (survey.dataAfterTermination.u32Count != 0)
+        printf("  data records after it: %u, the first at line %llu\n", survey.dataAfterTermination.u32Count,
+               static_cast<unsigned long long>(survey.dataAfterTermination.u64FirstLine));
     if (survey.u8NoFinalLineEnd) printf("  the last line has no line end\n");
     if (survey.u8CtrlZ)
         printf("  0x1A at offset %llu ends the file%s\n", static_cast<unsigned long long>(survey.u64CtrlZOffset),
@@ -418,6 +475,16 @@ static void printFileJson(const ImageSurvey& survey) {
     printLineFactJson("bad_checksums", survey.badChecksum);
     printLineFactJson("out_of_order", survey.outOfOrder);
     printLineFactJson("long_lines", survey.longLine);
+    printf("    \"skipped_lines\": {\"count\": %u, \"first_line\": %llu, \"why\": \"%s\"},\n", survey.skippedLines.u32Count,
+           static_cast<unsigned long long>(survey.skippedLines.u64FirstLine),
+           survey.skippedLines.u32Count != 0 ? skippedWhyJson(survey.firstSkippedWhy) : "none");
+    if (survey.u64TerminationLine != 0) {
+        printf("    \"termination\": {\"line\": %llu, \"start_address\": %u},\n",
+               static_cast<unsigned long long>(survey.u64TerminationLine), survey.u32StartAddress);
+    } else {
+        printf("    \"termination\": null,\n");
+    }
+    printLineFactJson("data_after_termination", survey.dataAfterTermination);
     printf("    \"final_line_end\": %s,\n", survey.u8NoFinalLineEnd ? "false" : "true");
     if (survey.u8CtrlZ) {
         printf("    \"ctrl_z\": {\"offset\": %llu, \"bytes_follow\": %s}},\n",

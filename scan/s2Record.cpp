@@ -53,6 +53,16 @@ void parseRecordText(const char* pcLine, uint32_t u32Text, uint8_t u8LineEnd, S2
         record.u8S2Data[u32Byte] = hexPairAt(pcLine, u32DataPosition + 2 * u32Byte);
 }
 
+LineVerdict lineVerdict(const char* pcText, uint32_t u32Text, uint8_t u8LineEnd) {
+    const uint32_t u32Length = u32Text + (u8LineEnd ? 1u : 0u);
+    if (u32Text < 2 || pcText[0] != 'S' || pcText[1] != '2') return LineVerdict::NotS2;
+    if (u32Length < u32MinRecordChars || (u32Length % 2) == 0) return LineVerdict::Length;
+    if (hexPairAt(pcText, u32CountPosition) > 4) return LineVerdict::Record;
+    return hexDigitValue(pcText[u32CountPosition]) == 0xFF || hexDigitValue(pcText[u32CountPosition + 1]) == 0xFF
+               ? LineVerdict::CountCharacters
+               : LineVerdict::SmallCount;
+}
+
 void parseRecordLine(S2Record& record) {
     const uint32_t u32Length = record.u8LineLength;
     const uint8_t u8LineEnd = u32Length > 0 && record.u8MhxLine[u32Length - 1] == '\n' ? 1 : 0;

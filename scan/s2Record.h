@@ -47,6 +47,11 @@ uint8_t recordChecksum(const char* pcLine, uint8_t u8DataCount);
 // u8Truncated is set and no byte past the line is read.
 void parseRecordLine(S2Record& record);
 
+// Why a line is no S2 record by the line rule, or Record when it is one (a data record, one at load
+// address 0, or one shorter than its count): the steps of parseRecordText that can refuse a line.
+enum class LineVerdict { Record, NotS2, Length, CountCharacters, SmallCount };
+LineVerdict lineVerdict(const char* pcText, uint32_t u32Text, uint8_t u8LineEnd);
+
 // parseRecordLine on a line held elsewhere: u32Text characters and, when u8LineEnd is set, the LF
 // that follows them. Reads no character beyond pcText[u32Text - 1]; fills the record's fields but
 // not its u8MhxLine.

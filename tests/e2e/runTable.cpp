@@ -797,6 +797,34 @@ const InfoFact infoFacts[] = {
      {"S1 or S3 records"}},
     {"procedure_file_that_cannot_be_created", {"-ran", "1000,100F", "-d", "no/p.txt"}, HDR + rec(0x1000, D16) + END,
      {"  procedure file no/p.txt: mhxsum cannot create it, and ends with ERROR#105 (standard error)"}, {"not written"}},
+    // S2 lines that are no record by the line rule, which mhxsum skips without a word.
+    {"skipped_line_of_a_length_no_record_has", {"-ran", "1000,101F"},
+     HDR + rec(0x1000, D16).substr(0, 44) + " \r\n" + rec(0x1010, D16) + END,
+     {"  S2 lines that are no record: 1, the first at line 2 (a length no record has)",
+      "warning: 1 S2 line that mhxsum reads as no record (the first, at line 2, has a length no record has): mhxsum "
+      "skips them without a word, and their bytes are not in the value; check the tool that wrote the image"},
+     {}},
+    {"skipped_lines_with_a_count_of_other_characters", {"-ran", "1000,101F"},
+     HDR + "S2G50010004100\r\n" + "S2040010005B\r\n" + rec(0x1000, D16) + END,
+     {"  S2 lines that are no record: 2, the first at line 2 (a count that is not two hex digits)"}, {}},
+    // No S2 record at all: what the file holds instead.
+    {"no_s2_records_in_an_empty_file", {"-ran", "1000,101F"}, "",
+     {"warning: the image holds no S2 record, so mhxsum counts nothing of it; it holds nothing: the file is empty"}, {}},
+    {"no_s2_records_but_s1", {"-ran", "1000,101F"}, HDR + s1rec(0x1000, D16) + "S9030000FC\r\n",
+     {"warning: the image holds no S2 record, so mhxsum counts nothing of it; it holds S1 or S3 records, which mhxsum "
+      "does not read"},
+     {}},
+    {"no_s2_records_no_s_lines", {"-ran", "1000,101F"}, "s2" + rec(0x1000, D16).substr(2),
+     {"warning: the image holds no S2 record, so mhxsum counts nothing of it; it holds no line that starts with S and a "
+      "digit"},
+     {}},
+    // Data after the termination record, and its start address.
+    {"data_after_the_termination_record", {"-ran", "1000,101F"},
+     HDR + rec(0x1000, D16) + anyRec("S8", 3, 0x1000, "") + rec(0x1010, D16) + END,
+     {"  termination record: line 3, start address 0x1000", "  data records after it: 1, the first at line 4",
+      "warning: 1 data record after the termination record at line 3, the first at line 4: mhxsum reads them, but a "
+      "loader may stop at the termination record; put it last: srec_cat f.mhx -o fixed.mhx -address-length=3 -crlf"},
+     {}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},
     {"single_ctrl_z_at_the_very_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + END + "\x1A",
