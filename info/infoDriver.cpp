@@ -67,16 +67,25 @@ static void onLine(void* pContext, const LineSpan& span, uint32_t u32RawBytes, c
     surveyLine(survey, span, u32RawBytes, line, view, *static_cast<const WalkInput*>(pContext));
 }
 
-static void onEnd(void* pContext, WalkEnd end, uint64_t u64Offset, bool bBytesAfter) {
+static void onEnd(void* pContext, const WalkEndFacts& facts) {
     endSurvey(survey, *static_cast<const WalkInput*>(pContext));
-    if (end != WalkEnd::CtrlZ) return;
+    if (facts.end == WalkEnd::ShortRecord || facts.end == WalkEnd::ReadError) {
+        // The line that failed is the one after those the survey heard.
+        result.u64FailedLine = survey.u64Lines + 1;
+        result.readFailure = facts.end == WalkEnd::ReadError                 ? ReadFailure::ReadError
+                             : facts.u32DataCount > u32MaxRecordDataBytes ? ReadFailure::LongRecord
+                                                                           : ReadFailure::ShortRecord;
+        result.u32FailedDataCount = facts.u32DataCount;
+    }
+    if (facts.end != WalkEnd::CtrlZ) return;
     survey.u8CtrlZ = 1;
-    survey.u64CtrlZOffset = u64Offset;
-    survey.u8AfterCtrlZ = bBytesAfter;
+    survey.u64CtrlZOffset = facts.u64Offset;
+    survey.u8AfterCtrlZ = facts.bBytesAfter;
 }
 
 // Reads the whole image: the walk, with the survey listening to the end. Returns 0, or 1 after
-// printing ERROR#103 (the file cannot be read or shrinks, or a data record is shorter than its count).
+// printing ERROR#103 (the file cannot be read or shrinks, or a data record is shorter than its
+// count); the survey then holds the lines read before.
 static int readImage(FILE* pfMhxFile, const WalkInput& input) {
     startSurvey(survey);
     for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2)
@@ -176,16 +185,16 @@ int runInfo(int s32Count, const char* const* ppcVector) {
     // The walk and the survey, over the whole image.
     const WalkInput input{settings.u32AddressList, settings.u8AddressCount, settings.u8Algorithm,
                           settings.u32CheckAddress};
-    if (readImage(pfMhxFile, input) != 0) {
-        fclose(pfMhxFile);
-        return 1;
-    }
+    // A failed reading ends mhxsum with ERROR#103; the report tells the lines read before it.
+    const bool bReadFailed = readImage(pfMhxFile, input) != 0;
 
     // Whether mhxsum would print or patch the value, or stop with a message.
     const char* pcIncomplete = incompleteBlocksMessage(scanState, settings);
     const char* pcRefusal = settings.u8PatchRequested ? updateRefusal(settings.pcMhxFile, pfMhxFile) : nullptr;
-    result.u8ValueKnown = pcIncomplete == nullptr;
-    if (pcIncomplete != nullptr) {
+    result.u8ValueKnown = !bReadFailed && pcIncomplete == nullptr;
+    if (bReadFailed) {
+        result.pcMessage = pcMhxFileErrorMessage;
+    } else if (pcIncomplete != nullptr) {
         result.pcMessage = pcIncomplete;
         fputs(result.pcMessage, stderr);
     } else if (pcRefusal != nullptr) {

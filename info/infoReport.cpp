@@ -116,6 +116,27 @@ static void warnBlocks(const InfoResult& result, WarningSink& sink) {
     const RunSettings& settings = *result.pSettings;
     const char* pcFile = settings.pcMhxFile;
     char u8Text[512];
+    // After a failed reading the blocks hold only what was read before it: the failure is the
+    // warning, and a fill would hide it.
+    if (result.readFailure != ReadFailure::None) {
+        if (result.readFailure == ReadFailure::LongRecord) {
+            snprintf(u8Text, sizeof(u8Text),
+                     "line %llu holds a record of %u data bytes, more than mhxsum reads from a line (%u); write "
+                     "records of 32 bytes: srec_cat %s -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32",
+                     static_cast<unsigned long long>(result.u64FailedLine), result.u32FailedDataCount,
+                     u32MaxRecordDataBytes, pcFile);
+        } else if (result.readFailure == ReadFailure::ShortRecord) {
+            snprintf(u8Text, sizeof(u8Text),
+                     "line %llu holds an S2 record shorter than its count says, so mhxsum stops there; check the tool "
+                     "that wrote the image",
+                     static_cast<unsigned long long>(result.u64FailedLine));
+        } else {
+            snprintf(u8Text, sizeof(u8Text), "the file cannot be read after line %llu; read it again or copy it",
+                     static_cast<unsigned long long>(result.u64FailedLine - 1));
+        }
+        warn(sink, "read_failure", u8Text);
+        return;
+    }
     char u8Fix[256];
     for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) {
         const BlockCover& cover = result.blockCover[u32Block];
@@ -370,11 +391,32 @@ static void printFileText(const ImageSurvey& survey) {
                survey.u8AfterCtrlZ ? "; bytes follow it" : "");
 }
 
+// Where and why reading failed, in words.
+static void printReadFailureText(const InfoResult& result) {
+    const unsigned long long uLine = static_cast<unsigned long long>(result.u64FailedLine);
+    switch (result.readFailure) {
+        case ReadFailure::ShortRecord:
+            printf("  reading ends at line %llu: an S2 record shorter than its count says\n", uLine);
+            break;
+        case ReadFailure::LongRecord:
+            printf("  reading ends at line %llu: an S2 record whose count claims %u data bytes, more than a line holds "
+                   "(%u)\n",
+                   uLine, result.u32FailedDataCount, u32MaxRecordDataBytes);
+            break;
+        case ReadFailure::ReadError:
+            printf("  reading ends at line %llu: the file cannot be read there (a read error, or it shrank)\n", uLine);
+            break;
+        case ReadFailure::None:
+            break;
+    }
+}
+
 static void printTextReport(InfoResult& result) {
     const RunSettings& settings = *result.pSettings;
     printf("image: %s\n", settings.pcMhxFile);
     if (!result.u8ValueKnown) {
         printf("value: none; mhxsum stops with %.9s (standard error)\n", result.pcMessage);
+        printReadFailureText(result);
     } else {
         const unsigned uValue = result.pState->u16CheckValue;
         printf("value: %s 0x%04X\n", algorithmName(settings), uValue);
@@ -514,7 +556,16 @@ static void printJsonReport(InfoResult& result) {
         printBlockJson(result, u32Block);
         printf("%s\n", u32Block + 1 < settings.u8AddressCount / 2u ? "," : "");
     }
-    printf("  ],\n  \"procedure_file\": ");
+    printf("  ],\n  \"read_failure\": ");
+    if (result.readFailure == ReadFailure::None) {
+        printf("null,\n");
+    } else {
+        printf("{\"line\": %llu, \"reason\": \"%s\"},\n", static_cast<unsigned long long>(result.u64FailedLine),
+               result.readFailure == ReadFailure::ShortRecord  ? "short_record"
+               : result.readFailure == ReadFailure::LongRecord ? "long_record"
+                                                               : "read_error");
+    }
+    printf("  \"procedure_file\": ");
     if (settings.u8ProcedureRequested && settings.pcProcedureFile != nullptr) {
         printf("{\"name\": ");
         printJsonString(settings.pcProcedureFile);

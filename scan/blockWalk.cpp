@@ -253,7 +253,9 @@ struct WalkJob {
 static int endWalk(const WalkListener* pListener, WalkEnd end, int s32Status) {
     if (pListener != nullptr && pListener->pfnEnd != nullptr) {
         const bool bBytesAfter = end == WalkEnd::CtrlZ && (reader.u32Fill - reader.u32Pos > 1 || !reader.u8FileEnded);
-        pListener->pfnEnd(pListener->pContext, end, readerOffset(reader), bBytesAfter);
+        const WalkEndFacts facts{end, readerOffset(reader), bBytesAfter,
+                                 end == WalkEnd::ShortRecord ? uint32_t{record.u8S2DataCount} : 0u};
+        pListener->pfnEnd(pListener->pContext, facts);
     }
     return s32Status;
 }

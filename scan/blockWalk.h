@@ -78,6 +78,14 @@ enum class WalkEnd {
     ReadError,    // the file could not be read, or shrank under the reader
 };
 
+// Where and why reading ended, as a listener hears it.
+struct WalkEndFacts {
+    WalkEnd end;
+    uint64_t u64Offset;     // the file offset where reading ended
+    bool bBytesAfter;       // CtrlZ: bytes follow the 0x1A
+    uint32_t u32DataCount;  // ShortRecord: the data bytes the record's count claims
+};
+
 // Who hears the walk: a struct of functions and the context they are given. scanBlocks calls them
 // in file order, for every line it reads; any of them may be null.
 struct WalkListener {
@@ -93,8 +101,8 @@ struct WalkListener {
     // with the bytes it took in the file and its record as parsed.
     void (*pfnLine)(void* pContext, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
                     const WalkView& view);
-    // Reading ended at file offset u64Offset; bBytesAfter: bytes follow a 0x1A.
-    void (*pfnEnd)(void* pContext, WalkEnd end, uint64_t u64Offset, bool bBytesAfter);
+    // Reading ended: where and why.
+    void (*pfnEnd)(void* pContext, const WalkEndFacts& facts);
 };
 
 // The part of a fed data record (u32Address, u32Count bytes) that went into the check: its addresses

@@ -825,6 +825,21 @@ const InfoFact infoFacts[] = {
       "warning: 1 data record after the termination record at line 3, the first at line 4: mhxsum reads them, but a "
       "loader may stop at the termination record; put it last: srec_cat f.mhx -o fixed.mhx -address-length=3 -crlf"},
      {}},
+    // Reading ends in ERROR#103; the report still tells what was read before, and why it ended.
+    {"reading_ends_at_a_record_longer_than_a_line", {"-ran", "1000,106F"},
+     HDR + rec(0x1000, D16) + rec(0x1010, D16 + D16 + D16 + D16) + END,
+     {"value: none; mhxsum stops with ERROR#103 (standard error)",
+      "  reading ends at line 3: an S2 record whose count claims 64 data bytes, more than a line holds (43)",
+      "  counted                   16",
+      "warning: line 3 holds a record of 64 data bytes, more than mhxsum reads from a line (43); write records of 32 "
+      "bytes: srec_cat f.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32"},
+     {"fill them"}},
+    {"reading_ends_at_a_record_shorter_than_its_count", {"-ran", "1000,101F"},
+     HDR + rec(0x1000, D16) + "S21400101000112233\r\n" + END,
+     {"  reading ends at line 3: an S2 record shorter than its count says",
+      "warning: line 3 holds an S2 record shorter than its count says, so mhxsum stops there; check the tool that "
+      "wrote the image"},
+     {}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},
     {"single_ctrl_z_at_the_very_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + END + "\x1A",
