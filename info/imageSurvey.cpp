@@ -11,7 +11,16 @@
 
 #include "scan/hexText.h"
 
-void startSurvey(ImageSurvey& survey) { memset(&survey, 0, sizeof(survey)); }
+void startSurvey(ImageSurvey& survey) {
+    memset(&survey, 0, sizeof(survey));
+    survey.u64S2First = survey.u64OtherFirst = UINT64_MAX;
+}
+
+// Widens a span of addresses to hold u64First..u64Last.
+static inline void widenSpan(uint64_t& u64SpanFirst, uint64_t& u64SpanLast, uint64_t u64First, uint64_t u64Last) {
+    if (u64First < u64SpanFirst) u64SpanFirst = u64First;
+    if (u64Last > u64SpanLast) u64SpanLast = u64Last;
+}
 
 static void noteFact(LineFact& fact, uint64_t u64Line) {
     if (fact.u32Count++ == 0) fact.u64FirstLine = u64Line;
@@ -167,6 +176,7 @@ static void surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u3
     }
     noteOrder(survey, survey.u64PreviousDataEnd, u64First, u32DataBytes, u64Line);
     const uint64_t u64Last = u64First + u32DataBytes - 1;
+    if (cType != '2' && u32DataBytes != 0) widenSpan(survey.u64OtherFirst, survey.u64OtherLast, u64First, u64Last);
     if (u32DataBytes == 0 || u64First > 0xFFFFFF) return;
     markRecord(static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64Last < 0xFFFFFF ? u64Last : 0xFFFFFF),
                cType == '2' ? Cover::AddressZero : Cover::OtherRecordType, input);
@@ -205,6 +215,8 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     // The walk's data records, as the walk reads them, piece by piece.
     const bool bWalkRecord = isDataRecord(record) && !record.u8Truncated;
     if (bWalkRecord) {
+        widenSpan(survey.u64S2First, survey.u64S2Last, record.u32S2Address,
+                  uint64_t{record.u32S2Address} + record.u8S2DataCount - 1);
         markDataRecord(survey, record.u32S2Address, record.u8S2DataCount, view, input);
         noteCheckWord(survey, record.u32S2Address, record.u8S2DataCount, record.u8S2Data, u64Line, input);
     }
@@ -306,6 +318,7 @@ static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, c
                             u32Checksum + byteSum(pu8Data, u32Count);
     if (!isSoundRecordSum(u32Sum)) noteFact(survey.badChecksum, u64Line);
     if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
+    if (u32Address != 0) widenSpan(survey.u64S2First, survey.u64S2Last, u32Address, uint64_t{u32Address} + u32Count - 1);
     noteOrder(survey, tally.u64PreviousDataEnd, u32Address, u32Count, u64Line);
     return u64Line;
 }

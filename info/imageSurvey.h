@@ -53,6 +53,10 @@ struct ImageSurvey {
     uint64_t u64TerminationLine;  // the first S7, S8 or S9 record; 0 for none
     uint32_t u32StartAddress;     // its start address
     LineFact dataAfterTermination;  // S1, S2 and S3 data records after it
+    // Where the image's data lie: the lowest and highest address of S2 data records, and of S1 and
+    // S3 data records (first > last for none).
+    uint64_t u64S2First, u64S2Last;
+    uint64_t u64OtherFirst, u64OtherLast;
     uint64_t u64PreviousDataEnd;  // the address after the last data record's last byte
     uint8_t u8PieceBefore;        // the last line read was a 99-character piece of a longer line
     uint8_t u8InLongLine;         // pieces of a longer line are being gathered

@@ -112,6 +112,26 @@ static void warn(WarningSink& sink, const char* pcKind, const char* pcText) {
     sink.u32Count++;
 }
 
+// A span of addresses as text, "none" for an empty one; u32Slot picks one of two buffers, so that
+// two spans fit one message.
+static const char* spanText(uint64_t u64First, uint64_t u64Last, uint32_t u32Slot) {
+    static char u8Span[2][48];
+    if (u64First > u64Last) return "";
+    snprintf(u8Span[u32Slot], sizeof(u8Span[u32Slot]), "0x%llX-0x%llX", static_cast<unsigned long long>(u64First),
+             static_cast<unsigned long long>(u64Last));
+    return u8Span[u32Slot];
+}
+
+// Whether an S2 data record holds a byte of the check word inside block u32Block.
+static bool holdsCheckWord(const InfoResult& result, uint32_t u32Block) {
+    const RunSettings& settings = *result.pSettings;
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
+        if (result.pSurvey->checkByte[u32Byte].u32Holders != 0 &&
+            blockOf(settings, settings.u32CheckAddress + u32Byte) == u32Block + 1)
+            return true;
+    return false;
+}
+
 static void warnBlocks(const InfoResult& result, WarningSink& sink) {
     const RunSettings& settings = *result.pSettings;
     const char* pcFile = settings.pcMhxFile;
@@ -144,6 +164,26 @@ static void warnBlocks(const InfoResult& result, WarningSink& sink) {
         const uint32_t u32First = settings.u32AddressList[2 * u32Block];
         const uint32_t u32Last = settings.u32AddressList[2 * u32Block + 1];
         snprintf(u8Fix, sizeof(u8Fix), pcRewrite, pcFile);
+        // A block the image holds no byte of is in the wrong place, not full of holes: a fill would
+        // checksum filler.
+        if (u32Addresses[static_cast<uint32_t>(Cover::Hole)] + u32Addresses[static_cast<uint32_t>(Cover::CheckWord)] ==
+                u32Last - u32First + 1 &&
+            !holdsCheckWord(result, u32Block)) {
+            const ImageSurvey& survey = *result.pSurvey;
+            const bool bS2 = survey.u64S2First <= survey.u64S2Last;
+            const bool bOther = survey.u64OtherFirst <= survey.u64OtherLast;
+            char u8Where[160] = "no data at all";
+            if (bS2 || bOther)
+                snprintf(u8Where, sizeof(u8Where), "%s%s%s%s%s", bS2 ? "S2 data at " : "",
+                         spanText(survey.u64S2First, survey.u64S2Last, 0), bS2 && bOther ? " and " : "",
+                         bOther ? "S1 and S3 data at " : "", spanText(survey.u64OtherFirst, survey.u64OtherLast, 1));
+            snprintf(u8Text, sizeof(u8Text),
+                     "block %u (0x%X-0x%X) holds no byte of the image, which has %s: check the block's addresses "
+                     "(banked addresses against an image of global ones, or the other way round); no fill helps here",
+                     u32Block + 1, u32First, u32Last, u8Where);
+            warn(sink, "block_without_data", u8Text);
+            continue;
+        }
         if (u32Addresses[static_cast<uint32_t>(Cover::Hole)] != 0) {
             snprintf(u8Text, sizeof(u8Text),
                      "block %u: %u bytes in %u hole%s, which mhxsum skips and a target reads as 0xFF; fill them: "
@@ -353,7 +393,7 @@ static void printCheckWordText(const InfoResult& result) {
     }
 }
 
-static void printFileText(const ImageSurvey& survey) {
+static void printFileText(const ImageSurvey& survey, const RunSettings& settings) {
     const char* pcEnds = survey.u64CrLfLines != 0 && survey.u64LfLines != 0 ? "mixed"
                          : survey.u64CrLfLines != 0                         ? "CR LF"
                          : survey.u64LfLines != 0                           ? "LF"
@@ -375,6 +415,15 @@ static void printFileText(const ImageSurvey& survey) {
         if (fact.pFact->u32Count != 0)
             printf("  %s: %u, the first at line %llu\n", fact.pcName, fact.pFact->u32Count,
                    static_cast<unsigned long long>(fact.pFact->u64FirstLine));
+    // The S2 data's span in text where it reaches beyond the blocks; JSON has it always.
+    if (survey.u64S2First <= survey.u64S2Last && (settings.u8AddressCount == 0 ||
+                                                  survey.u64S2First < settings.u32AddressList[0] ||
+                                                  survey.u64S2Last > settings.u32AddressList[settings.u8AddressCount - 1]))
+        printf("  S2 data: 0x%06llX-0x%06llX\n", static_cast<unsigned long long>(survey.u64S2First),
+               static_cast<unsigned long long>(survey.u64S2Last));
+    if (survey.u64OtherFirst <= survey.u64OtherLast)
+        printf("  S1 and S3 data: 0x%06llX-0x%06llX\n", static_cast<unsigned long long>(survey.u64OtherFirst),
+               static_cast<unsigned long long>(survey.u64OtherLast));
     if (survey.skippedLines.u32Count != 0)
         printf("  S2 lines that are no record: %u, the first at line %llu (%s)\n", survey.skippedLines.u32Count,
                static_cast<unsigned long long>(survey.skippedLines.u64FirstLine), skippedWhy(survey.firstSkippedWhy));
@@ -439,7 +488,7 @@ static void printTextReport(InfoResult& result) {
     }
     for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) printBlockText(result, u32Block);
     printCheckWordText(result);
-    printFileText(*result.pSurvey);
+    printFileText(*result.pSurvey, settings);
     WarningSink sink{false, 0};
     warnBlocks(result, sink);
     warnImage(result, sink);
@@ -527,6 +576,18 @@ static void printFileJson(const ImageSurvey& survey) {
         printf("    \"termination\": null,\n");
     }
     printLineFactJson("data_after_termination", survey.dataAfterTermination);
+    const struct {
+        const char* pcName;
+        uint64_t u64First, u64Last;
+    } spans[] = {{"s2_data", survey.u64S2First, survey.u64S2Last}, {"s1_s3_data", survey.u64OtherFirst, survey.u64OtherLast}};
+    for (const auto& span : spans) {
+        if (span.u64First <= span.u64Last) {
+            printf("    \"%s\": {\"first\": %llu, \"last\": %llu},\n", span.pcName,
+                   static_cast<unsigned long long>(span.u64First), static_cast<unsigned long long>(span.u64Last));
+        } else {
+            printf("    \"%s\": null,\n", span.pcName);
+        }
+    }
     printf("    \"final_line_end\": %s,\n", survey.u8NoFinalLineEnd ? "false" : "true");
     if (survey.u8CtrlZ) {
         printf("    \"ctrl_z\": {\"offset\": %llu, \"bytes_follow\": %s}},\n",

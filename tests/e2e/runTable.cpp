@@ -477,6 +477,7 @@ const InfoCase infoCases[] = {
          "  high byte: in no data record\n"
          "file: 4 lines, line ends CR LF; S0 1 S1 1 S2 1 S8 1\n"
          "  header: \"HDR\"\n"
+         "  S1 and S3 data: 0x001000-0x00100F\n"
          "warning: block 1: 16 bytes in S1 or S3 records, which mhxsum does not read; convert them to S2: srec_cat s1.s19 -o fixed.mhx -address-length=3 -crlf\n",
      "", 2},
     {"holes", {"-ran", "1000,101F", "-mhx", "holes.mhx"},
@@ -547,6 +548,7 @@ const InfoCase infoCases[] = {
          "  high byte: in no data record\n"
          "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
          "  header: \"HDR\"\n"
+         "  S2 data: 0x001000-0x001020\n"
          "warning: block 2: 16 bytes held by the record that completed an earlier block are not counted; cut the records at block boundaries: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
      "", 2},
     {"check_word_twice_and_not_held", {"-ran", "1000,1003", "-mhx", "twice.mhx", "-p", "1002"},
@@ -840,6 +842,20 @@ const InfoFact infoFacts[] = {
       "warning: line 3 holds an S2 record shorter than its count says, so mhxsum stops there; check the tool that "
       "wrote the image"},
      {}},
+    // A block the image holds no byte of: where the data lie instead, and no fill.
+    {"block_without_data_banked_against_global", {"-ran", "C000,FFFF"},
+     HDR + rec(0x7FC000, D16) + rec(0x7FC010, D16) + END,
+     {"  S2 data: 0x7FC000-0x7FC01F",
+      "warning: block 1 (0xC000-0xFFFF) holds no byte of the image, which has S2 data at 0x7FC000-0x7FC01F: check the "
+      "block's addresses (banked addresses against an image of global ones, or the other way round); no fill helps "
+      "here"},
+     {"fill them"}},
+    {"block_without_data_s3_only", {"-ran", "2000,20FF"}, HDR + anyRec("S3", 4, 0x08002000, D16) + "S70500000000FA\r\n",
+     {"  S1 and S3 data: 0x8002000-0x800200F",
+      "warning: block 1 (0x2000-0x20FF) holds no byte of the image, which has S1 and S3 data at 0x8002000-0x800200F: "
+      "check the block's addresses (banked addresses against an image of global ones, or the other way round); no fill "
+      "helps here"},
+     {"fill them"}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},
     {"single_ctrl_z_at_the_very_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + END + "\x1A",
@@ -1005,8 +1021,9 @@ void expectBlocksAddUp(const std::string& json, const char* pcRow) {
         EXPECT_EQ(std::stoul(m[1]), std::stoul(m[2]) + std::stoul(m[3]) + std::stoul(m[4]) + std::stoul(m[5]))
             << pcRow << ": " << m[0];
     }
-    size_t listed = 0;
-    for (size_t at = json.find("\"first\": "); at != std::string::npos; at = json.find("\"first\": ", at + 1)) listed++;
+    const std::regex listedBlock("\"first\": \\d+, \"last\": \\d+, \"size\"");
+    const size_t listed = static_cast<size_t>(
+        std::distance(std::sregex_iterator(json.begin(), json.end(), listedBlock), std::sregex_iterator()));
     EXPECT_EQ(blocks, listed) << pcRow << ": every block's figures must be read";
 }
 
