@@ -184,7 +184,8 @@ static void warnBlocks(const InfoResult& result, WarningSink& sink) {
             warn(sink, "block_without_data", u8Text);
             continue;
         }
-        if (u32Addresses[static_cast<uint32_t>(Cover::Hole)] != 0) {
+        // Without any S2 record there is nothing for a fill to complete: no_s2_records says what to do.
+        if (u32Addresses[static_cast<uint32_t>(Cover::Hole)] != 0 && result.pSurvey->u64S2RecordLines != 0) {
             snprintf(u8Text, sizeof(u8Text),
                      "block %u: %u bytes in %u hole%s, which mhxsum skips and a target reads as 0xFF; fill them: "
                      "srec_cat %s -fill 0xFF 0x%X 0x%X -o fixed.mhx -address-length=3 -crlf",

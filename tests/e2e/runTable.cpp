@@ -815,7 +815,7 @@ const InfoFact infoFacts[] = {
     {"no_s2_records_but_s1", {"-ran", "1000,101F"}, HDR + s1rec(0x1000, D16) + "S9030000FC\r\n",
      {"warning: the image holds no S2 record, so mhxsum counts nothing of it; it holds S1 or S3 records, which mhxsum "
       "does not read"},
-     {}},
+     {"fill them"}},
     {"no_s2_records_no_s_lines", {"-ran", "1000,101F"}, "s2" + rec(0x1000, D16).substr(2),
      {"warning: the image holds no S2 record, so mhxsum counts nothing of it; it holds no line that starts with S and a "
       "digit"},
