@@ -354,8 +354,9 @@ const Case cases[] = {
      {{"a.mhx", "S20800100031323334\r\n" + R2 + END}}, "ERROR#103: MHX file error\n", 1, {}},
     {"first_line_of_12_characters_is_no_record", {"-ran", "1000,1008", "-mhx", "a.mhx"},
      {{"a.mhx", "S205001000FF\r\n" + R1 + R2 + END}}, CRC_29B1, 0, {}},
+    // The lines after the short one are read in a batch (100 bytes follow each).
     {"batch_after_short_record_at_address_zero", {"-ran", "1000,1008", "-mhx", "a.mhx"},
-     {{"a.mhx", HDR + "S20A000000FFFF\r\n" + R1 + R2 + END}}, CRC_29B1, 0, {}},
+     {{"a.mhx", HDR + "S20A000000FFFF\r\n" + R1 + R2 + R3 + std::string(120, '\n') + END}}, CRC_29B1, 0, {}},
     {"bad_record_at_top_address", {"-ran", "FFFFFE,FFFFFF", "-mhx", "a.mhx"}, {{"a.mhx", HDR + "S205FFFFFF00FD\r\n"}},
      "\nGenerated CRC16: 0xE1F0\n", 0, {}},
     {"bad_check_word_past_top_address_301", {"-ran", "FFFFFE,FFFFFF", "-mhx", "a.mhx", "-p", "FFFFFF"},
@@ -776,8 +777,10 @@ const InfoFact infoFacts[] = {
       "loader reading in file order keeps the last: write each address once: srec_cat f.mhx -o fixed.mhx "
       "-address-length=3 -crlf"},
      {}},
+    // Without -p the check word is 0x0000-0x0001, here held twice at 0x0001: no patch, no warning.
     {"check_word_held_twice_is_no_warning_without_p", {"-ran", "1000,100F"},
-     HDR + rec(0x1000, D16) + times(5, rec(0x1004, "FFFF")) + END, {}, {"check word's low byte is held"}},
+     HDR + times(2, rec(0x1, "AABB")) + rec(0x1000, D16) + END, {"  high byte: line 2 3 (held again later)"},
+     {"check word's high byte is held"}},
     {"no_value_in_the_file_after_301", {"-ran", "1000,101F", "-p", "100F"}, HDR + rec(0x1000, D16) + rec(0x1011, D16) + END,
      {"  low  byte: line 2", "  high byte: in no data record"}, {"value in the file"}},
     {"record_at_address_zero_on_the_first_line", {"-ran", "2,1F"}, rec(0, D16) + rec(0x10, D16) + END,
