@@ -34,6 +34,8 @@ struct CheckByteFacts {
     uint64_t u64HolderLine[u32MaxHolderLines];  // the first of them
     uint8_t u8FirstValue;                     // its value in the first holder
     uint8_t u8FirstIsLast;                    // it is the last data byte of its first holder
+    uint8_t u8LastValue;                      // its value in the last holder: what a loader writing the
+                                              // records in file order leaves there
 };
 
 struct ImageSurvey {

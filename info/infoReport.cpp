@@ -25,6 +25,31 @@ static bool valueInFile(const InfoResult& result, uint16_t& u16Value) {
     return true;
 }
 
+// What a loader that writes the records in file order leaves at the check word: the last holders'
+// bytes. False when a byte is in no data record.
+static bool loaderValue(const InfoResult& result, uint16_t& u16Value) {
+    const ImageSurvey& survey = *result.pSurvey;
+    if (survey.checkByte[0].u32Holders == 0 || survey.checkByte[1].u32Holders == 0) return false;
+    u16Value = static_cast<uint16_t>(survey.checkByte[1].u8LastValue << 8 | survey.checkByte[0].u8LastValue);
+    return true;
+}
+
+// Whether the image holds its value: the records mhxsum patches hold it, and so does what a loader
+// leaves at the check word.
+static bool holdsValue(const InfoResult& result) {
+    uint16_t u16Now = 0;
+    uint16_t u16Loaded = 0;
+    return result.u8ValueKnown && valueInFile(result, u16Now) && u16Now == result.pState->u16CheckValue &&
+           loaderValue(result, u16Loaded) && u16Loaded == result.pState->u16CheckValue;
+}
+
+// The check word straddles two records: those mhxsum patches, where it knows them.
+static bool straddles(const InfoResult& result) {
+    if (result.u8PlanKnown) return result.pPlan->u8Straddles != 0;
+    const ImageSurvey& survey = *result.pSurvey;
+    return survey.checkByte[0].u32Holders != 0 && survey.checkByte[0].u8FirstIsLast;
+}
+
 // The block (1-based) that holds u32Address, or 0.
 static uint32_t blockOf(const RunSettings& settings, uint32_t u32Address) {
     for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
@@ -299,6 +324,7 @@ static void warnImage(const InfoResult& result, WarningSink& sink) {
         break;
     }
     uint16_t u16Now = 0;
+    uint16_t u16Loaded = 0;
     if (settings.u8PatchRequested && result.u8ValueKnown && result.u8PlanKnown && valueInFile(result, u16Now) &&
         u16Now != result.pState->u16CheckValue) {
         snprintf(u8Text, sizeof(u8Text),
@@ -306,6 +332,15 @@ static void warnImage(const InfoResult& result, WarningSink& sink) {
                  "with the same options",
                  static_cast<unsigned>(result.pState->u16CheckValue), settings.u32CheckAddress,
                  static_cast<unsigned>(u16Now));
+        warn(sink, "value_not_held", u8Text);
+    } else if (settings.u8PatchRequested && result.u8ValueKnown && result.u8PlanKnown && loaderValue(result, u16Loaded) &&
+               u16Loaded != result.pState->u16CheckValue) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "the image does not hold its value as a loader writes it: the patched record holds 0x%04X at 0x%X, "
+                 "but a later record holds 0x%04X there, which a loader writing in file order keeps; write each "
+                 "address once, or patch the later record too",
+                 static_cast<unsigned>(result.pState->u16CheckValue), settings.u32CheckAddress,
+                 static_cast<unsigned>(u16Loaded));
         warn(sink, "value_not_held", u8Text);
     }
     if (survey.u8NoFinalLineEnd && survey.u8UnreadS2) {
@@ -382,8 +417,7 @@ static void printCheckWordText(const InfoResult& result) {
         if (facts.u32Holders > u32MaxHolderLines) printf(" ...");
         printf("%s\n", facts.u32Holders > 1 ? " (held again later)" : "");
     }
-    if (survey.checkByte[0].u32Holders != 0 && survey.checkByte[0].u8FirstIsLast)
-        printf("  straddles two records\n");
+    if (straddles(result)) printf("  straddles two records\n");
     uint16_t u16Now = 0;
     if (valueInFile(result, u16Now)) {
         printf("  value in the file: 0x%04X", static_cast<unsigned>(u16Now));
@@ -391,6 +425,10 @@ static void printCheckWordText(const InfoResult& result) {
             printf(u16Now == result.pState->u16CheckValue ? ", already the value\n" : ", not the value\n");
         else
             printf("\n");
+        uint16_t u16Loaded = 0;
+        if (loaderValue(result, u16Loaded) && u16Loaded != u16Now)
+            printf("  a loader writing the records in file order leaves 0x%04X (the last records that hold it)\n",
+                   static_cast<unsigned>(u16Loaded));
     }
 }
 
@@ -532,8 +570,7 @@ static void printCheckWordJson(const InfoResult& result) {
     const uint32_t u32Check = settings.u32CheckAddress;
     const uint32_t u32Block = blockOf(settings, u32Check) != 0 ? blockOf(settings, u32Check) : blockOf(settings, u32Check + 1u);
     printf("  \"check_word\": {\"address\": %u, \"patch\": %s, \"block\": %u, \"straddles\": %s,\n", u32Check,
-           settings.u8PatchRequested ? "true" : "false", u32Block,
-           survey.checkByte[0].u32Holders != 0 && survey.checkByte[0].u8FirstIsLast ? "true" : "false");
+           settings.u8PatchRequested ? "true" : "false", u32Block, straddles(result) ? "true" : "false");
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
         const CheckByteFacts& facts = survey.checkByte[u32Byte];
         printf("    \"%s\": {\"holders\": %u, \"lines\": [", u32Byte == 0 ? "low" : "high", facts.u32Holders);
@@ -542,12 +579,18 @@ static void printCheckWordJson(const InfoResult& result) {
         printf("]},\n");
     }
     uint16_t u16Now = 0;
+    uint16_t u16Loaded = 0;
     if (valueInFile(result, u16Now)) {
-        printf("    \"value_in_file\": %u, \"holds_value\": %s},\n", u16Now,
-               result.u8ValueKnown && u16Now == result.pState->u16CheckValue ? "true" : "false");
+        printf("    \"value_in_file\": %u, ", u16Now);
     } else {
-        printf("    \"value_in_file\": null, \"holds_value\": false},\n");
+        printf("    \"value_in_file\": null, ");
     }
+    if (loaderValue(result, u16Loaded)) {
+        printf("\"loader_value\": %u, ", u16Loaded);
+    } else {
+        printf("\"loader_value\": null, ");
+    }
+    printf("\"holds_value\": %s},\n", holdsValue(result) ? "true" : "false");
 }
 
 static void printFileJson(const ImageSurvey& survey) {

@@ -859,6 +859,22 @@ const InfoFact infoFacts[] = {
       "check the block's addresses (banked addresses against an image of global ones, or the other way round); no fill "
       "helps here"},
      {"fill them"}},
+    // The check word held by the patched record and again later: a loader keeps the later bytes, so
+    // the image does not hold its value although the patched record does.
+    {"patched_but_a_later_record_holds_the_check_word", {"-ran", "1000,1003", "-p", "1002"},
+     HDR + rec(0x1000, "11226D29") + rec(0x1002, "FFFF") + END,
+     {"  value in the file: 0x296D, already the value",
+      "  a loader writing the records in file order leaves 0xFFFF (the last records that hold it)",
+      "warning: the image does not hold its value as a loader writes it: the patched record holds 0x296D at 0x1002, "
+      "but a later record holds 0xFFFF there, which a loader writing in file order keeps; write each address once, or "
+      "patch the later record too"},
+     {}},
+    // The check word's facts describe the record mhxsum patches (line 5), not the first that holds a byte.
+    {"check_word_facts_of_the_patched_record", {"-ran", "1000,100F,1020,103F", "-p", "1010"},
+     rec(0x1000, std::string(32, '1')) + rec(0x1010, "AA") + rec(0x1011, std::string(30, 'B')) +
+         rec(0x1020, std::string(32, '2')) + rec(0x1010, "CCDD") + rec(0x1030, std::string(32, '3')),
+     {"  low  byte: line 2 5 (held again later)", "  value in the file: 0xDDCC, not the value"},
+     {"straddles two records", "a loader writing"}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},
     {"single_ctrl_z_at_the_very_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + END + "\x1A",
