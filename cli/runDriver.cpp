@@ -48,8 +48,8 @@ static int walkMhxFile() {
     return 0;
 }
 
-const char* ignoredLastToken(const FileOptions& options, bool bFromOptionsFile) {
-    if (!bFromOptionsFile || options.s32TokenCount < 1) return nullptr;
+const char* ignoredLastToken(const FileOptions& options) {
+    if (options.s32TokenCount < 1) return nullptr;
     const char* pcLast = options.pu8ParsedFileOptions[options.s32TokenCount];
     return isOption(pcLast) ? pcLast : nullptr;
 }
@@ -64,6 +64,8 @@ int prepareRun(int s32Count, const char* const* ppcVector, RunSettings& runSetti
 
     // A single argument that is no option names an options file, whose first line stands in
     // for the command line. Its last token is reached only as the value of the option before it.
+    // Tokens are there exactly when the options came from a file.
+    options.s32TokenCount = 0;
     const bool bFromOptionsFile = s32Count == 2 && !isOption(ppcVector[1]);
     if (bFromOptionsFile) {
         if (readOptionsFile(ppcVector[1], options) != 0) return 1;

@@ -31,9 +31,9 @@ struct SilentStop {
 // The message the run ends with when the procedure file cannot be written (ERROR#105).
 extern const char* const pcProcedureFileErrorMessage;
 
-// In options-file mode, the options file's last token when it is an option: reached only as the
-// value of the option before it, it is never acted on. Null otherwise.
-const char* ignoredLastToken(const FileOptions& options, bool bFromOptionsFile);
+// After prepareRun, in options-file mode: the options file's last token when it is an option,
+// reached only as the value of the option before it and never acted on. Null otherwise.
+const char* ignoredLastToken(const FileOptions& options);
 
 // Opens the MHX file for reading, in binary. Returns it, or null after printing ERROR#102 (a
 // directory counts as a file that cannot be opened).

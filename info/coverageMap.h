@@ -55,6 +55,9 @@ struct BlockCover {
     char u8Picture[u32PictureCells + 1];      // one cell per 64th of the block, NUL-terminated
 };
 
+// The block's addresses in one state.
+inline uint32_t addressesIn(const BlockCover& cover, Cover state) { return cover.u32Addresses[static_cast<uint32_t>(state)]; }
+
 // Counts the states of u32First to u32Last and draws the block: '#' counted, '.' hole, ':' counted
 // with holes, '!' held but not counted, 'c' the check word (when nothing is held and not counted).
 void describeBlock(uint32_t u32First, uint32_t u32Last, BlockCover& cover);

@@ -140,12 +140,13 @@ static void noteTermination(ImageSurvey& survey, char cType, const uint8_t* pu8B
 
 // The facts of one whole line: its type, checksum, header text, address order, and the block
 // addresses held by the records that the walk does not read. pWalkRecord is the walk's data record
-// when the line is one; its reading of the line stands.
-static void surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u32Text, uint64_t u64Line,
+// when the line is one; its reading of the line stands. Returns the bytes the line decodes to as an
+// S-record, 0 when it does not.
+static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u32Text, uint64_t u64Line,
                             const S2Record* pWalkRecord, const WalkInput& input) {
     if (u32Text < 2 || pcText[0] != 'S' || pcText[1] < '0' || pcText[1] > '9') {
         survey.u64OtherLines++;
-        return;
+        return 0;
     }
     const char cType = pcText[1];
     survey.u64RecordsOfType[cType - '0']++;
@@ -162,25 +163,26 @@ static void surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u3
     survey.u8UnreadS2 = 0;
     if (pWalkRecord != nullptr) {
         noteOrder(survey, survey.u64PreviousDataEnd, pWalkRecord->u32S2Address, pWalkRecord->u8S2DataCount, u64Line);
-        return;
+        return u32Bytes;
     }
     // Records the walk does not read: S2 at load address 0, S1 and S3. (An S2 record elsewhere that
     // the walk did not take as a data record holds nothing for it either.)
     const uint32_t u32AddressBytes = addressBytes(cType);
-    if (u32AddressBytes == 0 || u32Bytes < 2 + u32AddressBytes) return;
+    if (u32AddressBytes == 0 || u32Bytes < 2 + u32AddressBytes) return u32Bytes;
     const uint32_t u32DataBytes = u32Bytes - 2 - u32AddressBytes;
     uint64_t u64First = 0;
     for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = (u64First << 8) | u8Bytes[u32Byte];
     if (cType == '2' && u64First != 0) {
         survey.u8UnreadS2 = 1;
-        return;
+        return u32Bytes;
     }
     noteOrder(survey, survey.u64PreviousDataEnd, u64First, u32DataBytes, u64Line);
     const uint64_t u64Last = u64First + u32DataBytes - 1;
     if (cType != '2' && u32DataBytes != 0) widenSpan(survey.u64OtherFirst, survey.u64OtherLast, u64First, u64Last);
-    if (u32DataBytes == 0 || u64First > 0xFFFFFF) return;
+    if (u32DataBytes == 0 || u64First > 0xFFFFFF) return u32Bytes;
     markRecord(static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64Last < 0xFFFFFF ? u64Last : 0xFFFFFF),
                cType == '2' ? Cover::AddressZero : Cover::OtherRecordType, input);
+    return u32Bytes;
 }
 
 // The facts of the long line gathered so far, if any: a line of its own from its first piece on.
@@ -231,11 +233,11 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     survey.u8PieceBefore = bPiece;
     if (bLongLine && record.u8S2DataCount != 0) {
         endLongLine(survey, input);
-        surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
+        const uint32_t u32Decoded =
+            surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
         // A record at load address 0 is read by the walk's rule like any other, and never fed; the
         // whole-line facts hold it already when its text decodes as a record.
-        uint8_t u8Bytes[u32MaxRecordChars / 2];
-        if (!bWalkRecord && !record.u8Truncated && decodeRecord(span.pcText, span.u32Text, u8Bytes) == 0) {
+        if (!bWalkRecord && !record.u8Truncated && u32Decoded == 0) {
             noteOrder(survey, survey.u64PreviousDataEnd, 0, record.u8S2DataCount, u64Line);
             markRecord(0, record.u8S2DataCount - 1u, Cover::AddressZero, input);
         }

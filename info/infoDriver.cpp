@@ -178,7 +178,7 @@ int runInfo(int s32Count, const char* const* ppcVector) {
         if (stop.pcArgument != nullptr) explainSilentStop(stop);
         return 1;
     }
-    result.pcIgnoredLastToken = ignoredLastToken(fileOptions, s32Count == 2 && !isOption(pcArguments[1]));
+    result.pcIgnoredLastToken = ignoredLastToken(fileOptions);
     FILE* pfMhxFile = openMhxFile(settings.pcMhxFile);
     if (pfMhxFile == nullptr) return 1;
 

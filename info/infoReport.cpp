@@ -66,9 +66,9 @@ static const char* algorithmName(const RunSettings& settings) {
 // walk's records, and the check word's bytes where a data record holds them.
 static uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) {
     const RunSettings& settings = *result.pSettings;
-    const uint32_t (&u32Addresses)[u32CoverKinds] = result.blockCover[u32Block].u32Addresses;
-    uint32_t u32Held = u32Addresses[static_cast<uint32_t>(Cover::Counted)] + u32Addresses[static_cast<uint32_t>(Cover::AfterComplete)] +
-                       u32Addresses[static_cast<uint32_t>(Cover::CompletingRecord)];
+    const BlockCover& cover = result.blockCover[u32Block];
+    uint32_t u32Held = addressesIn(cover, Cover::Counted) + addressesIn(cover, Cover::AfterComplete) +
+                       addressesIn(cover, Cover::CompletingRecord);
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
         if (result.pSurvey->checkByte[u32Byte].u32Holders != 0 &&
             blockOf(settings, settings.u32CheckAddress + u32Byte) == u32Block + 1)
@@ -137,7 +137,7 @@ static void warn(WarningSink& sink, const char* pcKind, const char* pcText) {
     sink.u32Count++;
 }
 
-// A span of addresses as text, "none" for an empty one; u32Slot picks one of two buffers, so that
+// A span of addresses as text, empty for an empty span; u32Slot picks one of two buffers, so that
 // two spans fit one message.
 static const char* spanText(uint64_t u64First, uint64_t u64Last, uint32_t u32Slot) {
     static char u8Span[2][48];
@@ -145,16 +145,6 @@ static const char* spanText(uint64_t u64First, uint64_t u64Last, uint32_t u32Slo
     snprintf(u8Span[u32Slot], sizeof(u8Span[u32Slot]), "0x%llX-0x%llX", static_cast<unsigned long long>(u64First),
              static_cast<unsigned long long>(u64Last));
     return u8Span[u32Slot];
-}
-
-// Whether an S2 data record holds a byte of the check word inside block u32Block.
-static bool holdsCheckWord(const InfoResult& result, uint32_t u32Block) {
-    const RunSettings& settings = *result.pSettings;
-    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
-        if (result.pSurvey->checkByte[u32Byte].u32Holders != 0 &&
-            blockOf(settings, settings.u32CheckAddress + u32Byte) == u32Block + 1)
-            return true;
-    return false;
 }
 
 static void warnBlocks(const InfoResult& result, WarningSink& sink) {
@@ -185,15 +175,12 @@ static void warnBlocks(const InfoResult& result, WarningSink& sink) {
     char u8Fix[256];
     for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) {
         const BlockCover& cover = result.blockCover[u32Block];
-        const uint32_t (&u32Addresses)[u32CoverKinds] = cover.u32Addresses;
         const uint32_t u32First = settings.u32AddressList[2 * u32Block];
         const uint32_t u32Last = settings.u32AddressList[2 * u32Block + 1];
         snprintf(u8Fix, sizeof(u8Fix), pcRewrite, pcFile);
         // A block the image holds no byte of is in the wrong place, not full of holes: a fill would
         // checksum filler.
-        if (u32Addresses[static_cast<uint32_t>(Cover::Hole)] + u32Addresses[static_cast<uint32_t>(Cover::CheckWord)] ==
-                u32Last - u32First + 1 &&
-            !holdsCheckWord(result, u32Block)) {
+        if (heldByS2(result, u32Block) == 0 && heldNotCounted(cover.u32Addresses) == 0) {
             const ImageSurvey& survey = *result.pSurvey;
             const bool bS2 = survey.u64S2First <= survey.u64S2Last;
             const bool bOther = survey.u64OtherFirst <= survey.u64OtherLast;
@@ -210,42 +197,42 @@ static void warnBlocks(const InfoResult& result, WarningSink& sink) {
             continue;
         }
         // Without any S2 record there is nothing for a fill to complete: no_s2_records says what to do.
-        if (u32Addresses[static_cast<uint32_t>(Cover::Hole)] != 0 && result.pSurvey->u64S2RecordLines != 0) {
+        if (addressesIn(cover, Cover::Hole) != 0 && result.pSurvey->u64S2RecordLines != 0) {
             snprintf(u8Text, sizeof(u8Text),
                      "block %u: %u bytes in %u hole%s, which mhxsum skips and a target reads as 0xFF; fill them: "
                      "srec_cat %s -fill 0xFF 0x%X 0x%X -o fixed.mhx -address-length=3 -crlf",
-                     u32Block + 1, u32Addresses[static_cast<uint32_t>(Cover::Hole)], cover.u32HoleRuns,
+                     u32Block + 1, addressesIn(cover, Cover::Hole), cover.u32HoleRuns,
                      cover.u32HoleRuns == 1 ? "" : "s", pcFile, u32First, u32Last + 1);
             warn(sink, "holes", u8Text);
         }
-        if (u32Addresses[static_cast<uint32_t>(Cover::AfterComplete)] != 0) {
+        if (addressesIn(cover, Cover::AfterComplete) != 0) {
             snprintf(u8Text, sizeof(u8Text),
                      "block %u: %u bytes read after the block was complete are not counted (records out of order "
                      "or repeated); sort the image: %s",
-                     u32Block + 1, u32Addresses[static_cast<uint32_t>(Cover::AfterComplete)], u8Fix);
+                     u32Block + 1, addressesIn(cover, Cover::AfterComplete), u8Fix);
             warn(sink, "after_complete", u8Text);
         }
-        if (u32Addresses[static_cast<uint32_t>(Cover::CompletingRecord)] != 0) {
+        if (addressesIn(cover, Cover::CompletingRecord) != 0) {
             snprintf(u8Text, sizeof(u8Text),
                      "block %u: %u bytes held by the record that completed an earlier block are not counted; cut "
                      "the records at block boundaries: %s -Output_Block_Size=16 -Output_Block_Alignment",
-                     u32Block + 1, u32Addresses[static_cast<uint32_t>(Cover::CompletingRecord)], u8Fix);
+                     u32Block + 1, addressesIn(cover, Cover::CompletingRecord), u8Fix);
             warn(sink, "completing_record", u8Text);
         }
-        if (u32Addresses[static_cast<uint32_t>(Cover::AddressZero)] != 0) {
+        if (addressesIn(cover, Cover::AddressZero) != 0) {
             snprintf(u8Text, sizeof(u8Text),
                      "block %u: %u bytes in a record at load address 0, which mhxsum never reads; start the block "
                      "after that record",
-                     u32Block + 1, u32Addresses[static_cast<uint32_t>(Cover::AddressZero)]);
+                     u32Block + 1, addressesIn(cover, Cover::AddressZero));
             warn(sink, "address_zero", u8Text);
         }
-        if (u32Addresses[static_cast<uint32_t>(Cover::OtherRecordType)] != 0) {
+        if (addressesIn(cover, Cover::OtherRecordType) != 0) {
             snprintf(u8Text, sizeof(u8Text),
                      "block %u: %u bytes in S1 or S3 records, which mhxsum does not read; convert them to S2: %s",
-                     u32Block + 1, u32Addresses[static_cast<uint32_t>(Cover::OtherRecordType)], u8Fix);
+                     u32Block + 1, addressesIn(cover, Cover::OtherRecordType), u8Fix);
             warn(sink, "s1_s3_records", u8Text);
         }
-        const uint64_t u64Distinct = u32Addresses[static_cast<uint32_t>(Cover::Counted)];
+        const uint64_t u64Distinct = addressesIn(cover, Cover::Counted);
         if (result.pSurvey->block[u32Block].u64BytesFed > u64Distinct) {
             snprintf(u8Text, sizeof(u8Text),
                      "block %u: %llu bytes counted more than once (records that overlap); write each address once: "
@@ -368,16 +355,16 @@ static void printBlockText(const InfoResult& result, uint32_t u32Block) {
     const uint32_t u32Last = settings.u32AddressList[2 * u32Block + 1];
     const uint32_t u32Held = heldNotCounted(u32Addresses);
     printf("block %u: 0x%06X-0x%06X, %u bytes\n", u32Block + 1, u32First, u32Last, u32Last - u32First + 1);
-    printf("  counted            %9u\n", u32Addresses[static_cast<uint32_t>(Cover::Counted)]);
-    printf("  check word         %9u (left out)\n", u32Addresses[static_cast<uint32_t>(Cover::CheckWord)]);
+    printf("  counted            %9u\n", addressesIn(cover, Cover::Counted));
+    printf("  check word         %9u (left out)\n", addressesIn(cover, Cover::CheckWord));
     printf("  held, not counted  %9u\n", u32Held);
     static const char* const pcReasons[] = {"read after the block was complete",
                                             "in the record that completed an earlier block",
                                             "in a record at load address 0", "in S1 or S3 records"};
-    for (uint32_t u32Reason = 0; u32Reason < 4; u32Reason++)
+    for (uint32_t u32Reason = 0; u32Reason < u32Reasons; u32Reason++)
         if (u32Addresses[u32FirstReason + u32Reason] != 0)
             printf("    %9u %s\n", u32Addresses[u32FirstReason + u32Reason], pcReasons[u32Reason]);
-    printf("  holes              %9u", u32Addresses[static_cast<uint32_t>(Cover::Hole)]);
+    printf("  holes              %9u", addressesIn(cover, Cover::Hole));
     if (cover.u32HoleRuns != 0) {
         printf(" in %u run%s:", cover.u32HoleRuns, cover.u32HoleRuns == 1 ? "" : "s");
         for (uint32_t u32Run = 0; u32Run < cover.u32HoleRuns && u32Run < u32MaxHoleRanges; u32Run++)
@@ -546,15 +533,16 @@ static void printBlockJson(const InfoResult& result, uint32_t u32Block) {
     const RunSettings& settings = *result.pSettings;
     const BlockCover& cover = result.blockCover[u32Block];
     const BlockFacts& facts = result.pSurvey->block[u32Block];
-    const uint32_t (&u32Addresses)[u32CoverKinds] = cover.u32Addresses;
     printf("    {\"first\": %u, \"last\": %u, \"size\": %u, \"counted\": %u, \"check_word\": %u,\n",
            settings.u32AddressList[2 * u32Block], settings.u32AddressList[2 * u32Block + 1],
-           settings.u32AddressList[2 * u32Block + 1] - settings.u32AddressList[2 * u32Block] + 1, u32Addresses[static_cast<uint32_t>(Cover::Counted)], u32Addresses[static_cast<uint32_t>(Cover::CheckWord)]);
+           settings.u32AddressList[2 * u32Block + 1] - settings.u32AddressList[2 * u32Block] + 1,
+           addressesIn(cover, Cover::Counted), addressesIn(cover, Cover::CheckWord));
     printf("     \"held_not_counted\": {\"total\": %u, \"after_complete\": %u, \"completing_record\": %u, "
            "\"address_zero\": %u, \"s1_s3_records\": %u},\n",
-           heldNotCounted(u32Addresses), u32Addresses[static_cast<uint32_t>(Cover::AfterComplete)], u32Addresses[static_cast<uint32_t>(Cover::CompletingRecord)],
-           u32Addresses[static_cast<uint32_t>(Cover::AddressZero)], u32Addresses[static_cast<uint32_t>(Cover::OtherRecordType)]);
-    printf("     \"holes\": {\"bytes\": %u, \"runs\": %u, \"first_runs\": [", u32Addresses[static_cast<uint32_t>(Cover::Hole)], cover.u32HoleRuns);
+           heldNotCounted(cover.u32Addresses), addressesIn(cover, Cover::AfterComplete),
+           addressesIn(cover, Cover::CompletingRecord), addressesIn(cover, Cover::AddressZero),
+           addressesIn(cover, Cover::OtherRecordType));
+    printf("     \"holes\": {\"bytes\": %u, \"runs\": %u, \"first_runs\": [", addressesIn(cover, Cover::Hole), cover.u32HoleRuns);
     for (uint32_t u32Run = 0; u32Run < cover.u32HoleRuns && u32Run < u32MaxHoleRanges; u32Run++)
         printf("%s[%u, %u]", u32Run == 0 ? "" : ", ", cover.u32HoleFirst[u32Run], cover.u32HoleLast[u32Run]);
     printf("]},\n     \"held_by_s2\": %u, \"bytes_fed\": %llu, \"entered_line\": %llu, \"completed_line\": %llu, "
