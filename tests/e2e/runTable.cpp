@@ -1115,6 +1115,41 @@ TEST_P(InfoReport, Row) {
     removeScratch(json);
 }
 
+// The fixes mhxinfo prints for data after the termination record and for records longer than a
+// line, run as printed (srec_cat), leave an image on which mhxinfo no longer warns of them.
+TEST(InfoFixes, AFixRunAsPrintedEndsItsWarning) {
+    if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    if (system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat not installed";
+    const struct {
+        const char* name;
+        const char* ran;
+        std::string image;
+        std::string warning;  // the start of the warning's text after "warning: "
+    } rows[] = {
+        {"data_after_termination", "1000,101F", HDR + rec(0x1000, D16) + anyRec("S8", 3, 0x1000, "") + rec(0x1010, D16) + END,
+         "1 data record after the termination record"},
+        {"read_failure", "1000,104F", HDR + rec(0x1000, D16) + rec(0x1010, D16 + D16 + D16 + D16) + END,
+         "line 3 holds a record of 64 data bytes"},
+    };
+    for (const auto& row : rows) {
+        const Case before{row.name, {"-ran", row.ran, "-mhx", "f.mhx"}, {{"f.mhx", row.image}}, "", 0, {}};
+        const Outcome run = runRow(before, "", INFO_PATH, "mhxinfo", {});
+        const size_t at = run.out.find("warning: " + row.warning);
+        ASSERT_NE(at, std::string::npos) << row.name << ":\n" << run.out;
+        const size_t fix = run.out.find("srec_cat ", at);
+        const std::string command = run.out.substr(fix, run.out.find('\n', fix) - fix);
+        EXPECT_EQ(system(("cd " + run.base + "/w && " + command).c_str()), 0) << row.name << ": " << command;
+        const std::string fixed = readFile(run.base + "/w/fixed.mhx");
+        removeScratch(run);
+        ASSERT_NE(fixed, MISSING) << row.name << ": " << command;
+        const Case after{row.name, {"-ran", row.ran, "-mhx", "fixed.mhx"}, {{"fixed.mhx", fixed}}, "", 0, {}};
+        const Outcome again = runRow(after, "", INFO_PATH, "mhxinfo", {});
+        EXPECT_EQ(again.out.find("warning: " + row.warning), std::string::npos) << row.name << ":\n" << again.out;
+        EXPECT_EQ(again.err, "") << row.name;
+        removeScratch(again);
+    }
+}
+
 // Where mhxsum ends with status 1 and no message, mhxinfo says why, exactly; and it warns of an
 // options file's last word that is an option, which mhxsum reads only as a value.
 TEST(InfoOptions, SilentEndsAreExplainedAndALastOptionWordWarned) {
