@@ -217,3 +217,37 @@ void describeBlock(uint32_t u32First, uint32_t u32Last, BlockCover& cover) {
     cover.u8Picture[u32Cells] = '\0';
     if (walk.bInRun) addHoleRun(cover, walk.u32RunFirst, u32Last);
 }
+
+Cover coverAt(uint32_t u32Address) {
+    uint32_t u32State = 0;
+    for (uint32_t u32Plane = 0; u32Plane < 3; u32Plane++)
+        u32State |= static_cast<uint32_t>((u64Plane[u32Plane][u32Address / 64] >> (u32Address % 64)) & 1u) << u32Plane;
+    return static_cast<Cover>(u32State);
+}
+
+// The first address at or after u32From, at most u32Last, whose hole bit equals bHole; u32Last + 1
+// (as 64 bits) when there is none.
+static uint64_t nextWithHole(uint64_t u64From, uint32_t u32Last, bool bHole) {
+    for (uint32_t u32Word = static_cast<uint32_t>(u64From / 64); u64From <= u32Last && u32Word <= u32Last / 64;
+         u32Word++) {
+        const uint64_t u64Bits = (bHole ? holes(u32Word) : ~holes(u32Word)) &
+                                 wordMask(u32Word, static_cast<uint32_t>(u64From), u32Last);
+        if (u64Bits != 0) return uint64_t{u32Word} * 64 + static_cast<uint32_t>(__builtin_ctzll(u64Bits));
+        u64From = uint64_t{u32Word + 1} * 64;
+    }
+    return uint64_t{u32Last} + 1;
+}
+
+bool nextHoleRun(uint32_t& u32From, uint32_t u32Last, uint32_t& u32RunFirst, uint32_t& u32RunLast) {
+    if (u32From > u32Last) return false;
+    const uint64_t u64First = nextWithHole(u32From, u32Last, true);
+    if (u64First > u32Last) {
+        u32From = u32Last + 1;  // addresses end at 0xFFFFFF: no wrap
+        return false;
+    }
+    const uint64_t u64End = nextWithHole(u64First, u32Last, false);
+    u32RunFirst = static_cast<uint32_t>(u64First);
+    u32RunLast = static_cast<uint32_t>(u64End - 1);
+    u32From = static_cast<uint32_t>(u64End);
+    return true;
+}

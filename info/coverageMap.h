@@ -61,3 +61,10 @@ inline uint32_t addressesIn(const BlockCover& cover, Cover state) { return cover
 // Counts the states of u32First to u32Last and draws the block: '#' counted, '.' hole, ':' counted
 // with holes, '!' held but not counted, 'c' the check word (when nothing is held and not counted).
 void describeBlock(uint32_t u32First, uint32_t u32Last, BlockCover& cover);
+
+// The state of one address (at most 0xFFFFFF).
+Cover coverAt(uint32_t u32Address);
+
+// The next run of holes at or after u32From and at most u32Last: true with the run in
+// u32RunFirst..u32RunLast, and u32From moved past it; false when there is none.
+bool nextHoleRun(uint32_t& u32From, uint32_t u32Last, uint32_t& u32RunFirst, uint32_t& u32RunLast);

@@ -21,7 +21,6 @@
 #define MHXSUM_VERSION "unknown"
 #endif
 
-constexpr int s32ExitWarnings = 2;
 constexpr uint32_t u32MaxArguments = 1024;
 
 // The run's records exist once and live for the whole run.
@@ -34,14 +33,15 @@ static InfoResult result;
 static const char* pcArguments[u32MaxArguments + 1];
 
 static void printHelp() {
-    fputs("usage: mhxinfo [--json] <mhxsum's options, or an options file>\n"
+    fputs("usage: mhxinfo [--json] [--allow KIND[,KIND...]] <mhxsum's options, or an options file>\n"
           "       mhxinfo --help | --version\n"
           "\n"
           "Reports what mhxsum's check value covers for the same options: the value, each block's bytes\n"
           "(counted, check word, held but not counted and why, holes), the check word's records, the file's\n"
           "records and line ends, and a warning with its fix for each pitfall found. Reads the image to its\n"
           "end and writes no file. Exit status: 0 nothing to warn about, 1 an error (mhxsum's message),\n"
-          "2 warnings. See mhxinfo(1).\n",
+          "2 warnings, 3 with -p: the image does not hold its value. --allow keeps warnings of the\n"
+          "kinds named in the report but out of the exit status. See mhxinfo(1).\n",
           stdout);
 }
 
@@ -111,6 +111,38 @@ static void describeBlocks() {
                       result.blockCover[u32Index / 2]);
 }
 
+// Adds the kinds of a --allow list to the allowed ones. False, after a message, for a name that is
+// no kind.
+static bool allowKinds(const char* pcList) {
+    const char* pcName = pcList;
+    for (;;) {
+        const char* pcEnd = strchr(pcName, ',');
+        const uint32_t u32Length = static_cast<uint32_t>(pcEnd != nullptr ? pcEnd - pcName : strlen(pcName));
+        WarningKind kind{};
+        if (!findWarningKind(pcName, u32Length, kind)) {
+            fprintf(stderr, "mhxinfo: --allow: no warning kind is called \"%.*s\"\n", static_cast<int>(u32Length), pcName);
+            return false;
+        }
+        result.u32AllowedKinds |= 1u << static_cast<uint32_t>(kind);
+        if (pcEnd == nullptr) return true;
+        pcName = pcEnd + 1;
+    }
+}
+
+// mhxsum as the reader has it: mhxinfo's own name with "mhxinfo" in its last part made "mhxsum"
+// (build/mhxinfo gives build/mhxsum, mhxinfo.exe gives mhxsum.exe), or mhxsum from the path.
+static const char* mhxsumName(const char* pcInfo) {
+    static char u8Name[4096];
+    const char* pcBase = pcInfo;
+    for (const char* pcChar = pcInfo; *pcChar != '\0'; pcChar++)
+        if (*pcChar == '/' || *pcChar == '\\') pcBase = pcChar + 1;
+    const char* pcInfoName = strstr(pcBase, "mhxinfo");
+    if (pcInfoName == nullptr) return "mhxsum";
+    const int s32Written = snprintf(u8Name, sizeof(u8Name), "%.*smhxsum%s", static_cast<int>(pcInfoName - pcInfo),
+                                    pcInfo, pcInfoName + 7);
+    return s32Written > 0 && static_cast<size_t>(s32Written) < sizeof(u8Name) ? u8Name : "mhxsum";
+}
+
 // Takes out mhxinfo's own options. Returns 0 to go on, or the run's exit status + 1 when done.
 static int takeOwnOptions(int& s32Count, const char* const* ppcVector, bool& bJson) {
     if (s32Count > static_cast<int>(u32MaxArguments)) {
@@ -122,6 +154,14 @@ static int takeOwnOptions(int& s32Count, const char* const* ppcVector, bool& bJs
         const char* pcArgument = ppcVector[s32Index];
         if (s32Index > 0 && strcmp(pcArgument, "--json") == 0) {
             bJson = true;
+        } else if (s32Index > 0 && strncmp(pcArgument, "--allow=", 8) == 0) {
+            if (!allowKinds(pcArgument + 8)) return 2;
+        } else if (s32Index > 0 && strcmp(pcArgument, "--allow") == 0) {
+            if (s32Index + 1 >= s32Count) {
+                fputs("mhxinfo: --allow needs a list of warning kinds\n", stderr);
+                return 2;
+            }
+            if (!allowKinds(ppcVector[++s32Index])) return 2;
         } else if (s32Index > 0 && strcmp(pcArgument, "--help") == 0) {
             printHelp();
             return 1;
@@ -168,6 +208,7 @@ int runInfo(int s32Count, const char* const* ppcVector) {
     settings = RunSettings{};
     initScanState(scanState);
     result = InfoResult{};
+    result.pcMhxsum = mhxsumName(s32Count > 0 && ppcVector[0] != nullptr ? ppcVector[0] : "mhxinfo");
     bool bJson = false;
     const int s32Done = takeOwnOptions(s32Count, ppcVector, bJson);
     if (s32Done != 0) return s32Done - 1;
@@ -219,6 +260,5 @@ int runInfo(int s32Count, const char* const* ppcVector) {
     result.pPlan = &plan;
     printReport(result, bJson);
     if (fflush(stdout) != 0) return 1;
-    if (result.pcMessage != nullptr || result.pcProcedureMessage != nullptr) return 1;
-    return result.u32Warnings != 0 ? s32ExitWarnings : 0;
+    return result.s32ExitStatus;
 }

@@ -4,6 +4,6 @@
 #pragma once
 
 // Runs mhxinfo on the argument vector. Returns the exit status: 0 when the run would succeed and
-// nothing was warned about, 1 on an error (with the message mhxsum gives), 2 when warnings were
-// printed.
+// nothing was warned about, 1 on an error (with the message mhxsum gives), 2 when warnings not
+// allowed were printed, 3 with -p when the image does not hold its value as a loader leaves it.
 int runInfo(int s32Count, const char* const* ppcVector);

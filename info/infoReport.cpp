@@ -3,6 +3,7 @@
 #include "info/infoReport.h"  // own header first: it must compile on its own
 
 #include <cstdio>
+#include <cstring>
 
 #include "scan/hexText.h"
 
@@ -78,9 +79,31 @@ static uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) {
 
 // --- warnings ------------------------------------------------------------------------------------
 
-// The fix shared by several pitfalls: srec_cat reads the whole image, sorts it, writes each
-// address once and writes S2 records.
-static const char* const pcRewrite = "srec_cat %s -o fixed.mhx -address-length=3 -crlf";
+// The kinds, in the order of WarningKind.
+static const char* const pcKindNames[u32WarningKinds] = {
+    "holes",         "after_complete",      "completing_record", "address_zero",       "s1_s3_records",
+    "counted_twice", "out_of_order",        "bad_checksum",      "check_word_twice",   "value_not_held",
+    "check_word_not_blank", "no_final_line_end", "ctrl_z",       "skipped_lines",      "read_failure",
+    "block_without_data", "no_s2_records",  "data_after_termination", "options_file_last_token"};
+
+const char* warningKindName(WarningKind kind) { return pcKindNames[static_cast<uint32_t>(kind)]; }
+
+bool findWarningKind(const char* pcName, uint32_t u32Length, WarningKind& kind) {
+    for (uint32_t u32Kind = 0; u32Kind < u32WarningKinds; u32Kind++) {
+        if (strlen(pcKindNames[u32Kind]) == u32Length && strncmp(pcKindNames[u32Kind], pcName, u32Length) == 0) {
+            kind = static_cast<WarningKind>(u32Kind);
+            return true;
+        }
+    }
+    return false;
+}
+
+static bool isAllowed(const InfoResult& result, WarningKind kind) {
+    return (result.u32AllowedKinds >> static_cast<uint32_t>(kind) & 1u) != 0;
+}
+
+// "s" for a count other than 1.
+static const char* plural(uint64_t u64Count) { return u64Count == 1 ? "" : "s"; }
 
 // Why an S2 line is no record, in words.
 static const char* skippedWhy(LineVerdict verdict) {
@@ -104,37 +127,73 @@ static const char* skippedWhyJson(LineVerdict verdict) {
 
 struct WarningSink {
     bool bJson;
-    uint32_t u32Count;
+    uint32_t u32Printed;    // every warning printed
+    uint32_t u32Counted;    // those not allowed: they make the exit status 2
+    uint32_t u32Fixable;    // those not allowed that have a fix
+    FixContext context;
+    bool bSrecReadable;     // srec_cat can read the image: a rewrite can run
+    FixRecipe combined;     // every fix of a warning not allowed
 };
 
-// A JSON string of any bytes: quote and backslash escaped, control characters and bytes from 0x7F
-// on as \u00XX (a byte read as Latin-1), so that the report is valid JSON and valid UTF-8 whatever
-// the file name or header holds.
-static void printJsonString(const char* pcText) {
-    putchar('"');
-    for (const unsigned char* pcChar = reinterpret_cast<const unsigned char*>(pcText); *pcChar != '\0'; pcChar++) {
-        if (*pcChar == '"' || *pcChar == '\\') {
-            printf("\\%c", *pcChar);
-        } else if (*pcChar < 0x20 || *pcChar >= 0x7F) {
-            printf("\\u%04X", *pcChar);
-        } else {
-            putchar(*pcChar);
-        }
+static void printFixText(const FixRecipe& recipe, const FixContext& context) {
+    static FixCommand commands[2];
+    const uint32_t u32Commands = buildFix(recipe, context, commands);
+    for (uint32_t u32Command = 0; u32Command < u32Commands; u32Command++) {
+        if (u32Command != 0) fputs(" && ", stdout);
+        printShellCommand(commands[u32Command]);
     }
-    putchar('"');
 }
 
-// One warning: its kind and its text (which names the fix). Text: "warning: TEXT" lines; JSON: the
-// members of the "warnings" array.
-static void warn(WarningSink& sink, const char* pcKind, const char* pcText) {
-    if (sink.bJson) {
-        printf("%s\n    {\"kind\": \"%s\", \"text\": ", sink.u32Count == 0 ? "" : ",", pcKind);
-        printJsonString(pcText);
-        printf("}");
+// "fix": the first command, "fix_then": the one that follows it, each null when absent.
+static void printFixJson(const FixRecipe* pRecipe, const FixContext& context) {
+    static FixCommand commands[2];
+    const uint32_t u32Commands = pRecipe != nullptr ? buildFix(*pRecipe, context, commands) : 0;
+    fputs("\"fix\": ", stdout);
+    if (u32Commands > 0) {
+        printJsonCommand(commands[0]);
     } else {
-        printf("warning: %s\n", pcText);
+        fputs("null", stdout);
     }
-    sink.u32Count++;
+    fputs(", \"fix_then\": ", stdout);
+    if (u32Commands > 1) {
+        printJsonCommand(commands[1]);
+    } else {
+        fputs("null", stdout);
+    }
+}
+
+// One warning: its kind, its text, and its fix, or null where the remedy is a decision the text
+// names. Text: a "warning: TEXT" line and a "  fix: COMMAND" line; JSON: a member of "warnings".
+static void warn(const InfoResult& result, WarningSink& sink, WarningKind kind, const char* pcText,
+                 const FixRecipe* pRecipe) {
+    const bool bAllowed = isAllowed(result, kind);
+    const bool bUnreadable = pRecipe != nullptr && pRecipe->u8Rewrite && !sink.bSrecReadable;
+    if (bUnreadable) pRecipe = nullptr;
+    static const char* const pcUnreadable =
+        " (no command: srec_cat cannot read the image while it holds S2 lines that are no record)";
+    if (sink.bJson) {
+        printf("%s\n    {\"kind\": \"%s\", \"allowed\": %s, \"text\": ", sink.u32Printed == 0 ? "" : ",",
+               warningKindName(kind), bAllowed ? "true" : "false");
+        static char u8Joined[1024];
+        snprintf(u8Joined, sizeof(u8Joined), "%s%s", pcText, bUnreadable ? pcUnreadable : "");
+        printJsonString(u8Joined);
+        fputs(", ", stdout);
+        printFixJson(pRecipe, sink.context);
+        fputs("}", stdout);
+    } else {
+        printf("warning%s: %s%s\n", bAllowed ? " (allowed)" : "", pcText, bUnreadable ? pcUnreadable : "");
+        if (pRecipe != nullptr) {
+            fputs("  fix: ", stdout);
+            printFixText(*pRecipe, sink.context);
+            fputs("\n", stdout);
+        }
+    }
+    sink.u32Printed++;
+    if (bAllowed) return;
+    sink.u32Counted++;
+    if (pRecipe == nullptr) return;
+    sink.u32Fixable++;
+    mergeRecipe(sink.combined, *pRecipe);
 }
 
 // A span of addresses as text, empty for an empty span; u32Slot picks one of two buffers, so that
@@ -147,200 +206,304 @@ static const char* spanText(uint64_t u64First, uint64_t u64Last, uint32_t u32Slo
     return u8Span[u32Slot];
 }
 
+// Whether some data record holds the address: the check word's bytes are left out of the map, so
+// the survey says whether a record holds them.
+static bool heldByRecord(const InfoResult& result, uint32_t u32Address) {
+    const Cover cover = coverAt(u32Address);
+    if (cover != Cover::CheckWord) return cover != Cover::Hole;
+    return result.pSurvey->checkByte[u32Address - result.pSettings->u32CheckAddress].u32Holders != 0;
+}
+
+static const FixRecipe rewriteOnly{1, 0, 0, {}, {}};
+
+static void warnReadFailure(const InfoResult& result, WarningSink& sink) {
+    char u8Text[512];
+    const unsigned long long uLine = static_cast<unsigned long long>(result.u64FailedLine);
+    if (result.readFailure == ReadFailure::LongRecord) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "line %llu holds a record of %u data bytes, more than mhxsum reads from a line (%u); write records "
+                 "of at most 32 bytes",
+                 uLine, result.u32FailedDataCount, u32MaxRecordDataBytes);
+        warn(result, sink, WarningKind::ReadFailure, u8Text, &rewriteOnly);
+    } else if (result.readFailure == ReadFailure::ShortRecord) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "line %llu holds an S2 record shorter than its count says, so mhxsum stops there; no command: "
+                 "rebuild the image with the tool that wrote it",
+                 uLine);
+        warn(result, sink, WarningKind::ReadFailure, u8Text, nullptr);
+    } else {
+        snprintf(u8Text, sizeof(u8Text), "the file cannot be read after line %llu; read it again or copy it",
+                 uLine - 1);
+        warn(result, sink, WarningKind::ReadFailure, u8Text, nullptr);
+    }
+}
+
+// A block the image holds no byte of is in the wrong place, not full of holes: a fill would
+// checksum filler.
+static void warnBlockWithoutData(const InfoResult& result, WarningSink& sink, uint32_t u32Block) {
+    const RunSettings& settings = *result.pSettings;
+    const ImageSurvey& survey = *result.pSurvey;
+    const bool bS2 = survey.u64S2First <= survey.u64S2Last;
+    const bool bOther = survey.u64OtherFirst <= survey.u64OtherLast;
+    char u8Where[160] = "no data at all";
+    if (bS2 || bOther)
+        snprintf(u8Where, sizeof(u8Where), "%s%s%s%s%s", bS2 ? "S2 data at " : "",
+                 spanText(survey.u64S2First, survey.u64S2Last, 0), bS2 && bOther ? " and " : "",
+                 bOther ? "S1 and S3 data at " : "", spanText(survey.u64OtherFirst, survey.u64OtherLast, 1));
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "block %u (0x%X-0x%X) holds no byte of the image, which has %s; no command: decide which addresses are "
+             "right (banked addresses against an image of global ones, or the other way round) and change the "
+             "block or the image; a fill would only checksum 0xFF filler",
+             u32Block + 1, settings.u32AddressList[2 * u32Block], settings.u32AddressList[2 * u32Block + 1], u8Where);
+    warn(result, sink, WarningKind::BlockWithoutData, u8Text, nullptr);
+}
+
+// Bytes of block u32Block held by the record that completed the block before it.
+static void warnCompletingRecord(const InfoResult& result, WarningSink& sink, uint32_t u32Block) {
+    const RunSettings& settings = *result.pSettings;
+    const uint32_t u32Bytes = addressesIn(result.blockCover[u32Block], Cover::CompletingRecord);
+    // The walk enters a block only after the one before it is complete: that block was completed
+    // by the record that holds these bytes.
+    const uint32_t u32Earlier = u32Block - 1;
+    const uint32_t u32EarlierLast = settings.u32AddressList[2 * u32Earlier + 1];
+    const unsigned long long uLine = static_cast<unsigned long long>(result.pSurvey->block[u32Earlier].u64CompletedLine);
+    char u8Text[512];
+    FixRecipe recipe{};
+    recipe.u8Rewrite = 1;
+    if (!heldByRecord(result, u32EarlierLast)) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "block %u: %u byte%s not counted: block %u holds no byte at its last address 0x%X, so line %llu, a "
+                 "record beyond it, completed it, and a record completes one block only; fill that address",
+                 u32Block + 1, u32Bytes, plural(u32Bytes), u32Earlier + 1, u32EarlierLast, uLine);
+        addFill(recipe, u32EarlierLast, u32EarlierLast + 1);
+    } else {
+        snprintf(u8Text, sizeof(u8Text),
+                 "block %u: %u byte%s not counted: line %llu holds the last address of block %u and reaches into "
+                 "block %u, and a record completes one block only; cut the records at block boundaries",
+                 u32Block + 1, u32Bytes, plural(u32Bytes), uLine, u32Earlier + 1, u32Block + 1);
+    }
+    warn(result, sink, WarningKind::CompletingRecord, u8Text, &recipe);
+}
+
 static void warnBlocks(const InfoResult& result, WarningSink& sink) {
     const RunSettings& settings = *result.pSettings;
-    const char* pcFile = settings.pcMhxFile;
-    char u8Text[512];
     // After a failed reading the blocks hold only what was read before it: the failure is the
     // warning, and a fill would hide it.
     if (result.readFailure != ReadFailure::None) {
-        if (result.readFailure == ReadFailure::LongRecord) {
-            snprintf(u8Text, sizeof(u8Text),
-                     "line %llu holds a record of %u data bytes, more than mhxsum reads from a line (%u); write "
-                     "records of 32 bytes: srec_cat %s -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32",
-                     static_cast<unsigned long long>(result.u64FailedLine), result.u32FailedDataCount,
-                     u32MaxRecordDataBytes, pcFile);
-        } else if (result.readFailure == ReadFailure::ShortRecord) {
-            snprintf(u8Text, sizeof(u8Text),
-                     "line %llu holds an S2 record shorter than its count says, so mhxsum stops there; check the tool "
-                     "that wrote the image",
-                     static_cast<unsigned long long>(result.u64FailedLine));
-        } else {
-            snprintf(u8Text, sizeof(u8Text), "the file cannot be read after line %llu; read it again or copy it",
-                     static_cast<unsigned long long>(result.u64FailedLine - 1));
-        }
-        warn(sink, "read_failure", u8Text);
+        warnReadFailure(result, sink);
         return;
     }
-    char u8Fix[256];
+    char u8Text[512];
     for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) {
         const BlockCover& cover = result.blockCover[u32Block];
         const uint32_t u32First = settings.u32AddressList[2 * u32Block];
         const uint32_t u32Last = settings.u32AddressList[2 * u32Block + 1];
-        snprintf(u8Fix, sizeof(u8Fix), pcRewrite, pcFile);
-        // A block the image holds no byte of is in the wrong place, not full of holes: a fill would
-        // checksum filler.
         if (heldByS2(result, u32Block) == 0 && heldNotCounted(cover.u32Addresses) == 0) {
-            const ImageSurvey& survey = *result.pSurvey;
-            const bool bS2 = survey.u64S2First <= survey.u64S2Last;
-            const bool bOther = survey.u64OtherFirst <= survey.u64OtherLast;
-            char u8Where[160] = "no data at all";
-            if (bS2 || bOther)
-                snprintf(u8Where, sizeof(u8Where), "%s%s%s%s%s", bS2 ? "S2 data at " : "",
-                         spanText(survey.u64S2First, survey.u64S2Last, 0), bS2 && bOther ? " and " : "",
-                         bOther ? "S1 and S3 data at " : "", spanText(survey.u64OtherFirst, survey.u64OtherLast, 1));
-            snprintf(u8Text, sizeof(u8Text),
-                     "block %u (0x%X-0x%X) holds no byte of the image, which has %s: check the block's addresses "
-                     "(banked addresses against an image of global ones, or the other way round); no fill helps here",
-                     u32Block + 1, u32First, u32Last, u8Where);
-            warn(sink, "block_without_data", u8Text);
+            warnBlockWithoutData(result, sink, u32Block);
             continue;
         }
-        // Without any S2 record there is nothing for a fill to complete: no_s2_records says what to do.
-        if (addressesIn(cover, Cover::Hole) != 0 && result.pSurvey->u64S2RecordLines != 0) {
+        // A fill completes S2 data, or S1 and S3 data once they are written as S2; a block with
+        // neither has nothing to complete (no_s2_records says what to do).
+        const uint32_t u32Holes = addressesIn(cover, Cover::Hole);
+        if (u32Holes != 0 && (result.pSurvey->u64S2RecordLines != 0 || addressesIn(cover, Cover::OtherRecordType) != 0)) {
             snprintf(u8Text, sizeof(u8Text),
-                     "block %u: %u bytes in %u hole%s, which mhxsum skips and a target reads as 0xFF; fill them: "
-                     "srec_cat %s -fill 0xFF 0x%X 0x%X -o fixed.mhx -address-length=3 -crlf",
-                     u32Block + 1, addressesIn(cover, Cover::Hole), cover.u32HoleRuns,
-                     cover.u32HoleRuns == 1 ? "" : "s", pcFile, u32First, u32Last + 1);
-            warn(sink, "holes", u8Text);
+                     "block %u: %u byte%s in %u hole%s, which mhxsum skips and a target reads as 0xFF; fill them",
+                     u32Block + 1, u32Holes, plural(u32Holes), cover.u32HoleRuns, plural(cover.u32HoleRuns));
+            FixRecipe recipe{};
+            addFill(recipe, u32First, u32Last + 1);
+            warn(result, sink, WarningKind::Holes, u8Text, &recipe);
         }
-        if (addressesIn(cover, Cover::AfterComplete) != 0) {
+        const uint32_t u32After = addressesIn(cover, Cover::AfterComplete);
+        if (u32After != 0) {
             snprintf(u8Text, sizeof(u8Text),
-                     "block %u: %u bytes read after the block was complete are not counted (records out of order "
-                     "or repeated); sort the image: %s",
-                     u32Block + 1, addressesIn(cover, Cover::AfterComplete), u8Fix);
-            warn(sink, "after_complete", u8Text);
+                     "block %u: %u byte%s read after the block was complete %s not counted (records out of order or "
+                     "repeated); sort the image",
+                     u32Block + 1, u32After, plural(u32After), u32After == 1 ? "is" : "are");
+            warn(result, sink, WarningKind::AfterComplete, u8Text, &rewriteOnly);
         }
-        if (addressesIn(cover, Cover::CompletingRecord) != 0) {
+        if (addressesIn(cover, Cover::CompletingRecord) != 0 && u32Block > 0) warnCompletingRecord(result, sink, u32Block);
+        const uint32_t u32Zero = addressesIn(cover, Cover::AddressZero);
+        if (u32Zero != 0) {
             snprintf(u8Text, sizeof(u8Text),
-                     "block %u: %u bytes held by the record that completed an earlier block are not counted; cut "
-                     "the records at block boundaries: %s -Output_Block_Size=16 -Output_Block_Alignment",
-                     u32Block + 1, addressesIn(cover, Cover::CompletingRecord), u8Fix);
-            warn(sink, "completing_record", u8Text);
+                     "block %u: %u byte%s in a record at load address 0, which mhxsum never reads; no command: decide "
+                     "whether the block starts after that record or the data move",
+                     u32Block + 1, u32Zero, plural(u32Zero));
+            warn(result, sink, WarningKind::AddressZero, u8Text, nullptr);
         }
-        if (addressesIn(cover, Cover::AddressZero) != 0) {
+        const uint32_t u32Other = addressesIn(cover, Cover::OtherRecordType);
+        if (u32Other != 0) {
             snprintf(u8Text, sizeof(u8Text),
-                     "block %u: %u bytes in a record at load address 0, which mhxsum never reads; start the block "
-                     "after that record",
-                     u32Block + 1, addressesIn(cover, Cover::AddressZero));
-            warn(sink, "address_zero", u8Text);
-        }
-        if (addressesIn(cover, Cover::OtherRecordType) != 0) {
-            snprintf(u8Text, sizeof(u8Text),
-                     "block %u: %u bytes in S1 or S3 records, which mhxsum does not read; convert them to S2: %s",
-                     u32Block + 1, addressesIn(cover, Cover::OtherRecordType), u8Fix);
-            warn(sink, "s1_s3_records", u8Text);
+                     "block %u: %u byte%s in S1 or S3 records, which mhxsum does not read; convert them to S2",
+                     u32Block + 1, u32Other, plural(u32Other));
+            warn(result, sink, WarningKind::S1S3Records, u8Text, &rewriteOnly);
         }
         const uint64_t u64Distinct = addressesIn(cover, Cover::Counted);
-        if (result.pSurvey->block[u32Block].u64BytesFed > u64Distinct) {
+        const uint64_t u64Fed = result.pSurvey->block[u32Block].u64BytesFed;
+        if (u64Fed > u64Distinct) {
             snprintf(u8Text, sizeof(u8Text),
-                     "block %u: %llu bytes counted more than once (records that overlap); write each address once: "
-                     "%s",
-                     u32Block + 1,
-                     static_cast<unsigned long long>(result.pSurvey->block[u32Block].u64BytesFed - u64Distinct), u8Fix);
-            warn(sink, "counted_twice", u8Text);
+                     "block %u: %llu byte%s counted more than once (records that overlap); a loader keeps the bytes "
+                     "of the last record in file order, and so does the fix, which writes each address once",
+                     u32Block + 1, static_cast<unsigned long long>(u64Fed - u64Distinct), plural(u64Fed - u64Distinct));
+            warn(result, sink, WarningKind::CountedTwice, u8Text, &rewriteOnly);
         }
     }
 }
 
-static void warnImage(const InfoResult& result, WarningSink& sink) {
+static void warnCheckWord(const InfoResult& result, WarningSink& sink) {
     const RunSettings& settings = *result.pSettings;
     const ImageSurvey& survey = *result.pSurvey;
-    const char* pcFile = settings.pcMhxFile;
+    if (!settings.u8PatchRequested) return;
     char u8Text[512];
-    char u8Fix[256];
-    snprintf(u8Fix, sizeof(u8Fix), pcRewrite, pcFile);
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const CheckByteFacts& facts = survey.checkByte[u32Byte];
+        if (facts.u32Holders < 2) continue;
+        snprintf(u8Text, sizeof(u8Text),
+                 "the check word's %s byte is held by %u records, the first at lines %llu and %llu; mhxsum patches "
+                 "only one, and a loader writing in file order keeps the last; the fix keeps the last and writes "
+                 "each address once",
+                 u32Byte == 0 ? "low" : "high", facts.u32Holders, static_cast<unsigned long long>(facts.u64HolderLine[0]),
+                 static_cast<unsigned long long>(facts.u64HolderLine[1]));
+        warn(result, sink, WarningKind::CheckWordTwice, u8Text, &rewriteOnly);
+        break;
+    }
+    if (!result.u8ValueKnown || !result.u8PlanKnown) return;
+    const unsigned uValue = result.pState->u16CheckValue;
+    uint16_t u16Now = 0;
+    uint16_t u16Loaded = 0;
+    const bool bNow = valueInFile(result, u16Now);
+    if (bNow && u16Now != 0xFFFF && u16Now != uValue) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "the check word at 0x%X holds 0x%04X, neither blank (0xFFFF) nor the value 0x%04X: either program "
+                 "data that patching would overwrite, or the image changed since it was patched; no command: "
+                 "decide which before patching",
+                 settings.u32CheckAddress, static_cast<unsigned>(u16Now), uValue);
+        warn(result, sink, WarningKind::CheckWordNotBlank, u8Text, nullptr);
+    }
+    if (bNow && u16Now != uValue) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "the image does not hold its value: 0x%04X at 0x%X, where the file holds 0x%04X; patch it", uValue,
+                 settings.u32CheckAddress, static_cast<unsigned>(u16Now));
+        FixRecipe recipe{};
+        recipe.u8Patch = 1;
+        warn(result, sink, WarningKind::ValueNotHeld, u8Text, &recipe);
+    } else if (loaderValue(result, u16Loaded) && u16Loaded != uValue) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "the image does not hold its value as a loader writes it: the record mhxsum patches holds 0x%04X at "
+                 "0x%X, but a later record holds 0x%04X there, which a loader writing in file order keeps; write "
+                 "each address once, then patch",
+                 uValue, settings.u32CheckAddress, static_cast<unsigned>(u16Loaded));
+        FixRecipe recipe{};
+        recipe.u8Rewrite = 1;
+        recipe.u8Patch = 1;
+        warn(result, sink, WarningKind::ValueNotHeld, u8Text, &recipe);
+    }
+}
+
+static void warnImage(const InfoResult& result, WarningSink& sink) {
+    const ImageSurvey& survey = *result.pSurvey;
+    char u8Text[512];
     if (survey.outOfOrder.u32Count != 0) {
         snprintf(u8Text, sizeof(u8Text),
-                 "%u record%s out of ascending address order, the first at line %llu; the walk counts in file "
-                 "order: sort them: %s",
-                 survey.outOfOrder.u32Count, survey.outOfOrder.u32Count == 1 ? "" : "s", static_cast<unsigned long long>(survey.outOfOrder.u64FirstLine), u8Fix);
-        warn(sink, "out_of_order", u8Text);
+                 "%u record%s out of ascending address order, the first at line %llu; the walk counts in file order: "
+                 "sort them",
+                 survey.outOfOrder.u32Count, plural(survey.outOfOrder.u32Count),
+                 static_cast<unsigned long long>(survey.outOfOrder.u64FirstLine));
+        warn(result, sink, WarningKind::OutOfOrder, u8Text, &rewriteOnly);
     }
     if (survey.skippedLines.u32Count != 0) {
         snprintf(u8Text, sizeof(u8Text),
-                 "%u S2 line%s that mhxsum reads as no record (the first, at line %llu, has %s): mhxsum skips "
-                 "them without a word, and their bytes are not in the value; check the tool that wrote the image",
-                 survey.skippedLines.u32Count, survey.skippedLines.u32Count == 1 ? "" : "s",
+                 "%u S2 line%s that mhxsum reads as no record (the first, at line %llu, has %s): mhxsum skips them "
+                 "without a word, and their bytes are not in the value; no command: mend them with the tool that "
+                 "wrote the image",
+                 survey.skippedLines.u32Count, plural(survey.skippedLines.u32Count),
                  static_cast<unsigned long long>(survey.skippedLines.u64FirstLine), skippedWhy(survey.firstSkippedWhy));
-        warn(sink, "skipped_lines", u8Text);
+        warn(result, sink, WarningKind::SkippedLines, u8Text, nullptr);
     }
     if (survey.u64S2RecordLines == 0) {
+        const bool bOther = survey.u64RecordsOfType[1] + survey.u64RecordsOfType[3] != 0;
+        // srec_cat writes S1 and S3 data as S2 only within 24-bit addresses.
+        const bool bConvertible = survey.u64OtherFirst <= survey.u64OtherLast && survey.u64OtherFirst <= 0xFFFFFF;
         const char* pcHolds = survey.u64Lines == 0 ? "nothing: the file is empty"
-                              : survey.u64RecordsOfType[1] + survey.u64RecordsOfType[3] != 0
-                                  ? "S1 or S3 records, which mhxsum does not read"
+                              : bOther && bConvertible
+                                  ? "S1 or S3 records, which mhxsum does not read; convert them to S2"
+                              : bOther ? "S1 or S3 records above 0xFFFFFF, beyond what an S2 record addresses; no "
+                                         "command: decide where the data belong"
                               : survey.u64Lines == survey.u64OtherLines ? "no line that starts with S and a digit"
                                                                          : "only S-record lines without data for it";
         snprintf(u8Text, sizeof(u8Text), "the image holds no S2 record, so mhxsum counts nothing of it; it holds %s",
                  pcHolds);
-        warn(sink, "no_s2_records", u8Text);
+        warn(result, sink, WarningKind::NoS2Records, u8Text, bOther && bConvertible ? &rewriteOnly : nullptr);
     }
     if (survey.dataAfterTermination.u32Count != 0) {
         snprintf(u8Text, sizeof(u8Text),
                  "%u data record%s after the termination record at line %llu, the first at line %llu: mhxsum reads "
-                 "them, but a loader may stop at the termination record; put it last: %s",
-                 survey.dataAfterTermination.u32Count, survey.dataAfterTermination.u32Count == 1 ? "" : "s",
+                 "them, but a loader may stop at the termination record; put it last",
+                 survey.dataAfterTermination.u32Count, plural(survey.dataAfterTermination.u32Count),
                  static_cast<unsigned long long>(survey.u64TerminationLine),
-                 static_cast<unsigned long long>(survey.dataAfterTermination.u64FirstLine), u8Fix);
-        warn(sink, "data_after_termination", u8Text);
+                 static_cast<unsigned long long>(survey.dataAfterTermination.u64FirstLine));
+        warn(result, sink, WarningKind::DataAfterTermination, u8Text, &rewriteOnly);
     }
     if (result.pcIgnoredLastToken != nullptr) {
         snprintf(u8Text, sizeof(u8Text),
                  "the options file's last word, %s, is read only as the value of the option before it, never as an "
-                 "option; give it a value or move it before another option",
+                 "option; no command: give it a value or move it before another option",
                  result.pcIgnoredLastToken);
-        warn(sink, "options_file_last_token", u8Text);
+        warn(result, sink, WarningKind::OptionsFileLastToken, u8Text, nullptr);
     }
     if (survey.badChecksum.u32Count != 0) {
         snprintf(u8Text, sizeof(u8Text),
-                 "%u record%s with a wrong checksum, the first at line %llu; mhxsum does not check them, and a "
-                 "patch gives a record a fresh one: check the image: srec_cat %s -o /dev/null",
-                 survey.badChecksum.u32Count, survey.badChecksum.u32Count == 1 ? "" : "s", static_cast<unsigned long long>(survey.badChecksum.u64FirstLine), pcFile);
-        warn(sink, "bad_checksum", u8Text);
+                 "%u record%s with a wrong checksum, the first at line %llu; mhxsum does not check them, but a loader "
+                 "rejects them: if the data are right, the fix writes fresh checksums; if not, rebuild the image",
+                 survey.badChecksum.u32Count, plural(survey.badChecksum.u32Count),
+                 static_cast<unsigned long long>(survey.badChecksum.u64FirstLine));
+        warn(result, sink, WarningKind::BadChecksum, u8Text, &rewriteOnly);
     }
-    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
-        if (survey.checkByte[u32Byte].u32Holders < 2 || !settings.u8PatchRequested) continue;
-        snprintf(u8Text, sizeof(u8Text),
-                 "the check word's %s byte is held by %u records, the first at lines %llu and %llu; only one is patched, "
-                 "and a loader reading in file order keeps the last: write each address once: %s",
-                 u32Byte == 0 ? "low" : "high", survey.checkByte[u32Byte].u32Holders,
-                 static_cast<unsigned long long>(survey.checkByte[u32Byte].u64HolderLine[0]),
-                 static_cast<unsigned long long>(survey.checkByte[u32Byte].u64HolderLine[1]), u8Fix);
-        warn(sink, "check_word_twice", u8Text);
-        break;
-    }
-    uint16_t u16Now = 0;
-    uint16_t u16Loaded = 0;
-    if (settings.u8PatchRequested && result.u8ValueKnown && result.u8PlanKnown && valueInFile(result, u16Now) &&
-        u16Now != result.pState->u16CheckValue) {
-        snprintf(u8Text, sizeof(u8Text),
-                 "the image does not hold its value: 0x%04X at 0x%X, where the file holds 0x%04X; patch it: mhxsum "
-                 "with the same options",
-                 static_cast<unsigned>(result.pState->u16CheckValue), settings.u32CheckAddress,
-                 static_cast<unsigned>(u16Now));
-        warn(sink, "value_not_held", u8Text);
-    } else if (settings.u8PatchRequested && result.u8ValueKnown && result.u8PlanKnown && loaderValue(result, u16Loaded) &&
-               u16Loaded != result.pState->u16CheckValue) {
-        snprintf(u8Text, sizeof(u8Text),
-                 "the image does not hold its value as a loader writes it: the patched record holds 0x%04X at 0x%X, "
-                 "but a later record holds 0x%04X there, which a loader writing in file order keeps; write each "
-                 "address once, or patch the later record too",
-                 static_cast<unsigned>(result.pState->u16CheckValue), settings.u32CheckAddress,
-                 static_cast<unsigned>(u16Loaded));
-        warn(sink, "value_not_held", u8Text);
-    }
+    warnCheckWord(result, sink);
     if (survey.u8NoFinalLineEnd && survey.u8UnreadS2) {
-        snprintf(u8Text, sizeof(u8Text),
-                 "the last line, an S2 record, has no line end, so mhxsum does not read it; rewrite the image: %s",
-                 u8Fix);
-        warn(sink, "no_final_line_end", u8Text);
+        warn(result, sink, WarningKind::NoFinalLineEnd,
+             "the last line, an S2 record, has no line end, so mhxsum does not read it; rewrite the image",
+             &rewriteOnly);
     }
     if (survey.u8CtrlZ && survey.u8AfterCtrlZ) {
         snprintf(u8Text, sizeof(u8Text),
-                 "a 0x1A at offset %llu ends the file for mhxsum; what follows it is not read",
+                 "a 0x1A at offset %llu ends the file for mhxsum; what follows it is not read; no command: decide "
+                 "whether what follows belongs to the image",
                  static_cast<unsigned long long>(survey.u64CtrlZOffset));
-        warn(sink, "ctrl_z", u8Text);
+        warn(result, sink, WarningKind::CtrlZ, u8Text, nullptr);
+    }
+}
+
+// Every warning, then the one fix for all of them; sets the warning counts and the exit status.
+static void warnAll(InfoResult& result, bool bJson) {
+    static WarningSink sink;
+    sink = WarningSink{};
+    sink.bJson = bJson;
+    sink.context = FixContext{result.pSettings, result.pcMhxsum, result.pSurvey->outOfOrder.u32Count != 0,
+                              result.pSurvey->badChecksum.u32Count != 0};
+    sink.bSrecReadable = result.pSurvey->skippedLines.u32Count == 0 && result.readFailure != ReadFailure::ShortRecord;
+    warnBlocks(result, sink);
+    warnImage(result, sink);
+    // A rewrite changes the value wherever it fills: with -p the value is patched afterwards.
+    if (sink.combined.u8Rewrite && result.pSettings->u8PatchRequested) sink.combined.u8Patch = 1;
+    result.u32Warnings = sink.u32Counted;
+    const bool bError = result.pcMessage != nullptr || result.pcProcedureMessage != nullptr;
+    result.s32ExitStatus = bError                                                            ? 1
+                           : result.pSettings->u8PatchRequested && !holdsValue(result) ? 3
+                           : sink.u32Counted != 0                                            ? 2
+                                                                                             : 0;
+    if (bJson) {
+        printf("%s],\n  ", sink.u32Printed == 0 ? "" : "\n  ");
+        printFixJson(sink.u32Fixable != 0 ? &sink.combined : nullptr, sink.context);
+        printf(",\n  \"exit_status\": %d\n}\n", result.s32ExitStatus);
+    } else if (sink.u32Printed == 0) {
+        printf("warnings: none\n");
+    } else if (sink.u32Fixable == 0) {
+        printf("fix all: none (no warning left has a command)\n");
+    } else {
+        fputs("fix all: ", stdout);
+        printFixText(sink.combined, sink.context);
+        fputs("\n", stdout);
     }
 }
 
@@ -381,6 +544,7 @@ static void printBlockText(const InfoResult& result, uint32_t u32Block) {
                static_cast<unsigned long long>(facts.u64CompletedLine));
     }
     printf("  [%s]\n", cover.u8Picture);
+    printf("   # counted  . hole  : counted with holes  ! held, not counted  c check word\n");
 }
 
 static void printCheckWordText(const InfoResult& result) {
@@ -424,7 +588,8 @@ static void printFileText(const ImageSurvey& survey, const RunSettings& settings
                          : survey.u64CrLfLines != 0                         ? "CR LF"
                          : survey.u64LfLines != 0                           ? "LF"
                                                                             : "none";
-    printf("file: %llu lines, line ends %s;", static_cast<unsigned long long>(survey.u64Lines), pcEnds);
+    printf("file: %llu line%s, line ends: %s;", static_cast<unsigned long long>(survey.u64Lines),
+           survey.u64Lines == 1 ? "" : "s", pcEnds);
     for (uint32_t u32Type = 0; u32Type < 10; u32Type++)
         if (survey.u64RecordsOfType[u32Type] != 0)
             printf(" S%u %llu", u32Type, static_cast<unsigned long long>(survey.u64RecordsOfType[u32Type]));
@@ -499,10 +664,10 @@ static void printTextReport(InfoResult& result) {
             printf("  mhxsum stops before patching it at 0x%X, with %.9s (standard error)\n", settings.u32CheckAddress,
                    result.pcMessage);
         } else if (settings.u8PatchRequested) {
-            printf("  mhxsum patches it at 0x%X: '0x%04X' patched in MHX file: %s\n", settings.u32CheckAddress, uValue,
+            printf("  mhxsum would patch it at 0x%X: '0x%04X' patched in MHX file: %s\n", settings.u32CheckAddress, uValue,
                    settings.pcMhxFile);
         } else {
-            printf("  mhxsum prints: Generated %s: 0x%04X\n", algorithmName(settings), uValue);
+            printf("  mhxsum would print: Generated %s: 0x%04X\n", algorithmName(settings), uValue);
         }
         if (settings.u8ProcedureRequested && result.pcProcedureMessage != nullptr) {
             printf("  procedure file %s: mhxsum cannot create it, and ends with %.9s (standard error)\n",
@@ -515,11 +680,7 @@ static void printTextReport(InfoResult& result) {
     for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) printBlockText(result, u32Block);
     printCheckWordText(result);
     printFileText(*result.pSurvey, settings);
-    WarningSink sink{false, 0};
-    warnBlocks(result, sink);
-    warnImage(result, sink);
-    if (sink.u32Count == 0) printf("warnings: none\n");
-    result.u32Warnings = sink.u32Count;
+    warnAll(result, false);
 }
 
 // --- JSON ----------------------------------------------------------------------------------------
@@ -528,6 +689,8 @@ static void printLineFactJson(const char* pcName, const LineFact& fact) {
     printf("    \"%s\": {\"count\": %u, \"first_line\": %llu},\n", pcName, fact.u32Count,
            static_cast<unsigned long long>(fact.u64FirstLine));
 }
+
+constexpr uint32_t u32MaxListedHoleRuns = 10000;
 
 static void printBlockJson(const InfoResult& result, uint32_t u32Block) {
     const RunSettings& settings = *result.pSettings;
@@ -543,11 +706,17 @@ static void printBlockJson(const InfoResult& result, uint32_t u32Block) {
            addressesIn(cover, Cover::CompletingRecord), addressesIn(cover, Cover::AddressZero),
            addressesIn(cover, Cover::OtherRecordType));
     printf("     \"holes\": {\"bytes\": %u, \"runs\": %u, \"first_runs\": [", addressesIn(cover, Cover::Hole), cover.u32HoleRuns);
-    for (uint32_t u32Run = 0; u32Run < cover.u32HoleRuns && u32Run < u32MaxHoleRanges; u32Run++)
-        printf("%s[%u, %u]", u32Run == 0 ? "" : ", ", cover.u32HoleFirst[u32Run], cover.u32HoleLast[u32Run]);
-    printf("]},\n     \"held_by_s2\": %u, \"bytes_fed\": %llu, \"entered_line\": %llu, \"completed_line\": %llu, "
+    // The runs from the map itself, as many as a report should carry.
+    uint32_t u32From = settings.u32AddressList[2 * u32Block];
+    uint32_t u32RunFirst = 0;
+    uint32_t u32RunLast = 0;
+    uint32_t u32Listed = 0;
+    while (u32Listed < u32MaxListedHoleRuns &&
+           nextHoleRun(u32From, settings.u32AddressList[2 * u32Block + 1], u32RunFirst, u32RunLast))
+        printf("%s[%u, %u]", u32Listed++ == 0 ? "" : ", ", u32RunFirst, u32RunLast);
+    printf("], \"first_runs_cut\": %s},\n     \"held_by_s2\": %u, \"bytes_fed\": %llu, \"entered_line\": %llu, \"completed_line\": %llu, "
            "\"picture\": \"%s\"}",
-           heldByS2(result, u32Block), static_cast<unsigned long long>(facts.u64BytesFed),
+           u32Listed < cover.u32HoleRuns ? "true" : "false", heldByS2(result, u32Block), static_cast<unsigned long long>(facts.u64BytesFed),
            static_cast<unsigned long long>(facts.u64EnteredLine), static_cast<unsigned long long>(facts.u64CompletedLine),
            cover.u8Picture);
 }
@@ -673,12 +842,12 @@ static void printJsonReport(InfoResult& result) {
     }
     printCheckWordJson(result);
     printFileJson(*result.pSurvey);
-    printf("  \"warnings\": [");
-    WarningSink sink{true, 0};
-    warnBlocks(result, sink);
-    warnImage(result, sink);
-    printf("%s]\n}\n", sink.u32Count == 0 ? "" : "\n  ");
-    result.u32Warnings = sink.u32Count;
+    printf("  \"allowed\": [");
+    for (uint32_t u32Kind = 0, u32Listed = 0; u32Kind < u32WarningKinds; u32Kind++)
+        if (isAllowed(result, static_cast<WarningKind>(u32Kind)))
+            printf("%s\"%s\"", u32Listed++ == 0 ? "" : ", ", warningKindName(static_cast<WarningKind>(u32Kind)));
+    printf("],\n  \"warnings\": [");
+    warnAll(result, true);
 }
 
 void printReport(InfoResult& result, bool bJson) {

@@ -7,11 +7,25 @@
 
 #include "cli/runSettings.h"
 #include "info/coverageMap.h"
+#include "info/fixCommand.h"
 #include "info/imageSurvey.h"
 #include "output/mhxPatcher.h"
 
 // Why reading the image failed (mhxsum's ERROR#103).
 enum class ReadFailure : uint8_t { None, ShortRecord, LongRecord, ReadError };
+
+// The pitfalls mhxinfo warns about, each with its name in the report.
+enum class WarningKind : uint8_t {
+    Holes, AfterComplete, CompletingRecord, AddressZero, S1S3Records, CountedTwice, OutOfOrder, BadChecksum,
+    CheckWordTwice, ValueNotHeld, CheckWordNotBlank, NoFinalLineEnd, CtrlZ, SkippedLines, ReadFailure,
+    BlockWithoutData, NoS2Records, DataAfterTermination, OptionsFileLastToken
+};
+constexpr uint32_t u32WarningKinds = 19;
+
+const char* warningKindName(WarningKind kind);
+
+// The kind named by the u32Length characters at pcName; false for no kind.
+bool findWarningKind(const char* pcName, uint32_t u32Length, WarningKind& kind);
 
 // Everything the report draws on.
 struct InfoResult {
@@ -28,8 +42,12 @@ struct InfoResult {
     uint32_t u32FailedDataCount;   // the data bytes the failed record's count claims
     const char* pcProcedureMessage;  // ERROR#105 when the procedure file cannot be created, or null
     const char* pcIgnoredLastToken;  // the options file's last token when it is an option, or null
-    uint32_t u32Warnings;         // set by the report
+    uint32_t u32AllowedKinds;     // bit k: warnings of kind k are reported but leave the exit status alone
+    const char* pcMhxsum;         // mhxsum as the reader has it, for the fixes that patch
+    uint32_t u32Warnings;         // set by the report: the warnings not allowed
+    int s32ExitStatus;            // set by the report: 0, 1 an error, 2 warnings, 3 the value not held
 };
 
-// Prints the report on standard output, as text or as JSON, and counts its warnings.
+// Prints the report on standard output, as text or as JSON, counts its warnings and sets the exit
+// status.
 void printReport(InfoResult& result, bool bJson);

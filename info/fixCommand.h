@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// fixCommand.h -- the commands that fix what mhxinfo warns about: srec_cat rewrites the image
+// (sorted, each address once, holes filled, S2 records cut at block boundaries) into fixed.mhx, and
+// mhxsum patches the value. A warning's fix and the one fix for all of them are the same recipe,
+// merged, so that they never undo each other.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/runSettings.h"
+
+// What a fix does. Fills are half-open: first address, and the address after the last.
+constexpr uint32_t u32MaxFills = u32MaxAddresses;
+struct FixRecipe {
+    uint8_t u8Rewrite;  // srec_cat reads the image and writes fixed.mhx
+    uint8_t u8Patch;    // mhxsum patches the value: into fixed.mhx after a rewrite, else into the image
+    uint32_t u32Fills;
+    uint32_t u32FillFirst[u32MaxFills];
+    uint32_t u32FillEnd[u32MaxFills];
+};
+
+// A fill of 0xFF over the holes of u32First..u32End - 1; a fill inside one already there is none.
+void addFill(FixRecipe& recipe, uint32_t u32First, uint32_t u32End);
+
+// Everything recipe `from` does, added to `into`.
+void mergeRecipe(FixRecipe& into, const FixRecipe& from);
+
+// What every srec_cat command must know about the image and the run.
+struct FixContext {
+    const RunSettings* pSettings;
+    const char* pcMhxsum;         // mhxsum as the reader has it (next to mhxinfo, or on the path)
+    uint8_t u8Multiple;           // records overlap: srec_cat refuses them unless told to keep the last
+    uint8_t u8IgnoreChecksums;    // records with a wrong checksum: srec_cat refuses to read them otherwise
+};
+
+// One command as its arguments, the program first.
+constexpr uint32_t u32MaxFixArguments = 24 + 4 * u32MaxFills;
+constexpr uint32_t u32FixTextBytes = 8192;
+struct FixCommand {
+    uint32_t u32Arguments;
+    const char* pcArgument[u32MaxFixArguments];
+    char u8Text[u32FixTextBytes];  // the arguments that are made up here
+    uint32_t u32TextUsed;
+};
+
+// The commands of a recipe, in the order they run: srec_cat's rewrite, then mhxsum's patch; none,
+// one or both. Returns how many.
+uint32_t buildFix(const FixRecipe& recipe, const FixContext& context, FixCommand (&commands)[2]);
+
+// Names the file the rewrite writes: fixed.mhx in the current folder, or fixed-2.mhx when the
+// image itself is fixed.mhx there.
+const char* fixedImageName(const char* pcMhxFile);
+
+// A command as one line for a POSIX shell: an argument that holds anything but letters, digits and
+// _ - . , / : = + @ % goes in single quotes.
+void printShellCommand(const FixCommand& command);
+
+// A command as a JSON array of strings.
+void printJsonCommand(const FixCommand& command);
+
+// A JSON string of any bytes: quote and backslash escaped, well-formed UTF-8 as it is, control
+// characters and any other byte from 0x7F on as \u00XX (a byte read as Latin-1), so that the output
+// is valid JSON and valid UTF-8 whatever the text holds.
+void printJsonString(const char* pcText);
