@@ -419,7 +419,7 @@ const InfoCase infoCases[] = {
      {{"wordend.mhx", HDR + records(0x10000, 0x1007E) + records(0x100C0, 0x13FFF) + END}},
      "image: wordend.mhx\n"
          "value: CRC16 0xF6FC\n"
-         "  mhxsum prints: Generated CRC16: 0xF6FC\n"
+         "  mhxsum would print: Generated CRC16: 0xF6FC\n"
          "block 1: 0x010000-0x013FFF, 16384 bytes\n"
          "  counted                16319\n"
          "  check word                 0 (left out)\n"
@@ -428,19 +428,21 @@ const InfoCase infoCases[] = {
          "  held by S2 records     16319\n"
          "  entered at line 2, completed at line 1021\n"
          "  [:###############################################################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 1022 lines, line ends CR LF; S0 1 S2 1020 S8 1\n"
+         "file: 1022 lines, line ends: CR LF; S0 1 S2 1020 S8 1\n"
          "  header: \"HDR\"\n"
-         "warning: block 1: 65 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them: srec_cat "
-         "wordend.mhx -fill 0xFF 0x10000 0x14000 -o fixed.mhx -address-length=3 -crlf\n",
+         "warning: block 1: 65 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them\n"
+         "  fix: srec_cat wordend.mhx -fill 0xFF 0x10000 0x14000 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
+         "fix all: srec_cat wordend.mhx -fill 0xFF 0x10000 0x14000 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
      "", 2},
     {"out_of_order", {"-ran", "1000,101F", "-mhx", "order.mhx"},
      {{"order.mhx", HDR + rec(0x1010, D16) + rec(0x1000, D16) + END}},
      "image: order.mhx\n"
          "value: CRC16 0x7842\n"
-         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "  mhxsum would print: Generated CRC16: 0x7842\n"
          "block 1: 0x001000-0x00101F, 32 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -450,20 +452,24 @@ const InfoCase infoCases[] = {
          "  held by S2 records        32\n"
          "  entered at line 2, completed at line 2\n"
          "  [!!!!!!!!!!!!!!!!################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
+         "file: 4 lines, line ends: CR LF; S0 1 S2 2 S8 1\n"
          "  header: \"HDR\"\n"
          "  records out of address order: 1, the first at line 3\n"
-         "warning: block 1: 16 bytes read after the block was complete are not counted (records out of order or repeated); sort the image: srec_cat order.mhx -o fixed.mhx -address-length=3 -crlf\n"
-         "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them: srec_cat order.mhx -o fixed.mhx -address-length=3 -crlf\n",
+         "warning: block 1: 16 bytes read after the block was complete are not counted (records out of order or repeated); sort the image\n"
+         "  fix: srec_cat -multiple order.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
+         "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them\n"
+         "  fix: srec_cat -multiple order.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
+         "fix all: srec_cat -multiple order.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
      "", 2},
     {"s1_records", {"-ran", "1000,101F", "-mhx", "s1.s19"},
      {{"s1.s19", HDR + s1rec(0x1000, D16) + rec(0x1010, D16) + END}},
      "image: s1.s19\n"
          "value: CRC16 0x7842\n"
-         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "  mhxsum would print: Generated CRC16: 0x7842\n"
          "block 1: 0x001000-0x00101F, 32 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -473,19 +479,22 @@ const InfoCase infoCases[] = {
          "  held by S2 records        16\n"
          "  entered at line 3, completed at line 3\n"
          "  [!!!!!!!!!!!!!!!!################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 4 lines, line ends CR LF; S0 1 S1 1 S2 1 S8 1\n"
+         "file: 4 lines, line ends: CR LF; S0 1 S1 1 S2 1 S8 1\n"
          "  header: \"HDR\"\n"
          "  S1 and S3 data: 0x001000-0x00100F\n"
-         "warning: block 1: 16 bytes in S1 or S3 records, which mhxsum does not read; convert them to S2: srec_cat s1.s19 -o fixed.mhx -address-length=3 -crlf\n",
+         "warning: block 1: 16 bytes in S1 or S3 records, which mhxsum does not read; convert them to S2\n"
+         "  fix: srec_cat s1.s19 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
+         "fix all: srec_cat s1.s19 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
      "", 2},
     {"holes", {"-ran", "1000,101F", "-mhx", "holes.mhx"},
      {{"holes.mhx", HDR + rec(0x1000, D16.substr(0, 16)) + rec(0x1010, D16) + END}},
      "image: holes.mhx\n"
          "value: CRC16 0xDE6A\n"
-         "  mhxsum prints: Generated CRC16: 0xDE6A\n"
+         "  mhxsum would print: Generated CRC16: 0xDE6A\n"
          "block 1: 0x001000-0x00101F, 32 bytes\n"
          "  counted                   24\n"
          "  check word                 0 (left out)\n"
@@ -494,18 +503,21 @@ const InfoCase infoCases[] = {
          "  held by S2 records        24\n"
          "  entered at line 2, completed at line 3\n"
          "  [########........################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
+         "file: 4 lines, line ends: CR LF; S0 1 S2 2 S8 1\n"
          "  header: \"HDR\"\n"
-         "warning: block 1: 8 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them: srec_cat holes.mhx -fill 0xFF 0x1000 0x1020 -o fixed.mhx -address-length=3 -crlf\n",
+         "warning: block 1: 8 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them\n"
+         "  fix: srec_cat holes.mhx -fill 0xFF 0x1000 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
+         "fix all: srec_cat holes.mhx -fill 0xFF 0x1000 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
      "", 2},
     {"record_at_address_zero", {"-ran", "2,1F", "-mhx", "zero.mhx"},
      {{"zero.mhx", HDR + rec(0, D16) + rec(0x10, D16) + END}},
      "image: zero.mhx\n"
          "value: CRC16 0x7842\n"
-         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "  mhxsum would print: Generated CRC16: 0x7842\n"
          "block 1: 0x000002-0x00001F, 30 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -515,18 +527,20 @@ const InfoCase infoCases[] = {
          "  held by S2 records        16\n"
          "  entered at line 3, completed at line 3\n"
          "  [!!!!!!!!!!!!!!################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
+         "file: 4 lines, line ends: CR LF; S0 1 S2 2 S8 1\n"
          "  header: \"HDR\"\n"
-         "warning: block 1: 14 bytes in a record at load address 0, which mhxsum never reads; start the block after that record\n",
+         "warning: block 1: 14 bytes in a record at load address 0, which mhxsum never reads; no command: decide whether the block starts after that record or the data move\n"
+         "fix all: none (no warning left has a command)\n",
      "", 2},
     {"completing_record_holds_next_block", {"-ran", "1000,100F,1010,101F", "-mhx", "cut.mhx"},
      {{"cut.mhx", HDR + rec(0x1000, D16 + D16) + rec(0x1020, "AA") + END}},
      "image: cut.mhx\n"
          "value: CRC16 0x7842\n"
-         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "  mhxsum would print: Generated CRC16: 0x7842\n"
          "block 1: 0x001000-0x00100F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -535,6 +549,7 @@ const InfoCase infoCases[] = {
          "  held by S2 records        16\n"
          "  entered at line 2, completed at line 2\n"
          "  [################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "block 2: 0x001010-0x00101F, 16 bytes\n"
          "  counted                    0\n"
          "  check word                 0 (left out)\n"
@@ -544,19 +559,22 @@ const InfoCase infoCases[] = {
          "  held by S2 records        16\n"
          "  entered at line 3, completed at line 3\n"
          "  [!!!!!!!!!!!!!!!!]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
+         "file: 4 lines, line ends: CR LF; S0 1 S2 2 S8 1\n"
          "  header: \"HDR\"\n"
          "  S2 data: 0x001000-0x001020\n"
-         "warning: block 2: 16 bytes held by the record that completed an earlier block are not counted; cut the records at block boundaries: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
+         "warning: block 2: 16 bytes not counted: line 2 holds the last address of block 1 and reaches into block 2, and a record completes one block only; cut the records at block boundaries\n"
+         "  fix: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
+         "fix all: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
      "", 2},
     {"check_word_twice_and_not_held", {"-ran", "1000,1003", "-mhx", "twice.mhx", "-p", "1002"},
      {{"twice.mhx", HDR + rec(0x1000, "1122") + rec(0x1002, "FFFF") + rec(0x1002, "FFFF") + END}},
      "image: twice.mhx\n"
          "value: CRC16 0x296D\n"
-         "  mhxsum patches it at 0x1002: '0x296D' patched in MHX file: twice.mhx\n"
+         "  mhxsum would patch it at 0x1002: '0x296D' patched in MHX file: twice.mhx\n"
          "block 1: 0x001000-0x001003, 4 bytes\n"
          "  counted                    2\n"
          "  check word                 2 (left out)\n"
@@ -565,22 +583,27 @@ const InfoCase infoCases[] = {
          "  held by S2 records         4\n"
          "  entered at line 2, completed at line 3\n"
          "  [##cc]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x001002-0x001003, inside block 1 (left out)\n"
          "  low  byte: line 3 4 (held again later)\n"
          "  high byte: line 3 4 (held again later)\n"
          "  value in the file: 0xFFFF, not the value\n"
-         "file: 5 lines, line ends CR LF; S0 1 S2 3 S8 1\n"
+         "file: 5 lines, line ends: CR LF; S0 1 S2 3 S8 1\n"
          "  header: \"HDR\"\n"
          "  records out of address order: 1, the first at line 4\n"
-         "warning: 1 record out of ascending address order, the first at line 4; the walk counts in file order: sort them: srec_cat twice.mhx -o fixed.mhx -address-length=3 -crlf\n"
-         "warning: the check word's low byte is held by 2 records, the first at lines 3 and 4; only one is patched, and a loader reading in file order keeps the last: write each address once: srec_cat twice.mhx -o fixed.mhx -address-length=3 -crlf\n"
-         "warning: the image does not hold its value: 0x296D at 0x1002, where the file holds 0xFFFF; patch it: mhxsum with the same options\n",
-     "", 2},
+         "warning: 1 record out of ascending address order, the first at line 4; the walk counts in file order: sort them\n"
+         "  fix: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment\n"
+         "warning: the check word's low byte is held by 2 records, the first at lines 3 and 4; mhxsum patches only one, and a loader writing in file order keeps the last; the fix keeps the last and writes each address once\n"
+         "  fix: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment\n"
+         "warning: the image does not hold its value: 0x296D at 0x1002, where the file holds 0xFFFF; patch it\n"
+         "  fix: mhxsum -ran 1000,1003 -p 1002 -mhx twice.mhx\n"
+         "fix all: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment && mhxsum -ran 1000,1003 -p 1002 -mhx fixed.mhx\n",
+     "", 3},
     {"wrong_checksum", {"-ran", "1000,100F", "-mhx", "badsum.mhx"},
      {{"badsum.mhx", HDR + rec(0x1000, D16).substr(0, 42) + "00\r\n" + END}},
      "image: badsum.mhx\n"
          "value: CRC16 0x7842\n"
-         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "  mhxsum would print: Generated CRC16: 0x7842\n"
          "block 1: 0x001000-0x00100F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -589,19 +612,22 @@ const InfoCase infoCases[] = {
          "  held by S2 records        16\n"
          "  entered at line 2, completed at line 2\n"
          "  [################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 3 lines, line ends CR LF; S0 1 S2 1 S8 1\n"
+         "file: 3 lines, line ends: CR LF; S0 1 S2 1 S8 1\n"
          "  header: \"HDR\"\n"
          "  wrong checksums: 1, the first at line 2\n"
-         "warning: 1 record with a wrong checksum, the first at line 2; mhxsum does not check them, and a patch gives a record a fresh one: check the image: srec_cat badsum.mhx -o /dev/null\n",
+         "warning: 1 record with a wrong checksum, the first at line 2; mhxsum does not check them, but a loader rejects them: if the data are right, the fix writes fresh checksums; if not, rebuild the image\n"
+         "  fix: srec_cat badsum.mhx -ignore-checksums -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
+         "fix all: srec_cat badsum.mhx -ignore-checksums -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
      "", 2},
     {"overlapping_records_counted_twice", {"-ran", "1000,1005", "-mhx", "overlap.mhx"},
      {{"overlap.mhx", HDR + rec(0x1000, "11223344") + rec(0x1002, "33445566") + END}},
      "image: overlap.mhx\n"
          "value: CRC16 0xB73C\n"
-         "  mhxsum prints: Generated CRC16: 0xB73C\n"
+         "  mhxsum would print: Generated CRC16: 0xB73C\n"
          "block 1: 0x001000-0x001005, 6 bytes\n"
          "  counted                    6\n"
          "  check word                 0 (left out)\n"
@@ -610,20 +636,24 @@ const InfoCase infoCases[] = {
          "  held by S2 records         6\n"
          "  entered at line 2, completed at line 3\n"
          "  [######]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 4 lines, line ends CR LF; S0 1 S2 2 S8 1\n"
+         "file: 4 lines, line ends: CR LF; S0 1 S2 2 S8 1\n"
          "  header: \"HDR\"\n"
          "  records out of address order: 1, the first at line 3\n"
-         "warning: block 1: 2 bytes counted more than once (records that overlap); write each address once: srec_cat overlap.mhx -o fixed.mhx -address-length=3 -crlf\n"
-         "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them: srec_cat overlap.mhx -o fixed.mhx -address-length=3 -crlf\n",
+         "warning: block 1: 2 bytes counted more than once (records that overlap); a loader keeps the bytes of the last record in file order, and so does the fix, which writes each address once\n"
+         "  fix: srec_cat -multiple overlap.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=2 -Output_Block_Alignment\n"
+         "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them\n"
+         "  fix: srec_cat -multiple overlap.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=2 -Output_Block_Alignment\n"
+         "fix all: srec_cat -multiple overlap.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=2 -Output_Block_Alignment\n",
      "", 2},
     {"ctrl_z_with_more_after_it", {"-ran", "1000,100F", "-mhx", "ctrlz.mhx"},
      {{"ctrlz.mhx", HDR + rec(0x1000, D16) + "\x1A" + rec(0x1010, D16)}},
      "image: ctrlz.mhx\n"
          "value: CRC16 0x7842\n"
-         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "  mhxsum would print: Generated CRC16: 0x7842\n"
          "block 1: 0x001000-0x00100F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -632,19 +662,21 @@ const InfoCase infoCases[] = {
          "  held by S2 records        16\n"
          "  entered at line 2, completed at line 2\n"
          "  [################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 2 lines, line ends CR LF; S0 1 S2 1\n"
+         "file: 2 lines, line ends: CR LF; S0 1 S2 1\n"
          "  header: \"HDR\"\n"
          "  0x1A at offset 64 ends the file; bytes follow it\n"
-         "warning: a 0x1A at offset 64 ends the file for mhxsum; what follows it is not read\n",
+         "warning: a 0x1A at offset 64 ends the file for mhxsum; what follows it is not read; no command: decide whether what follows belongs to the image\n"
+         "fix all: none (no warning left has a command)\n",
      "", 2},
     {"last_record_without_line_end", {"-ran", "1000,100F", "-mhx", "nle.mhx"},
      {{"nle.mhx", HDR + rec(0x1000, D16) + rec(0x1010, D16, "")}},
      "image: nle.mhx\n"
          "value: CRC16 0x7842\n"
-         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "  mhxsum would print: Generated CRC16: 0x7842\n"
          "block 1: 0x001000-0x00100F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -653,19 +685,22 @@ const InfoCase infoCases[] = {
          "  held by S2 records        16\n"
          "  entered at line 2, completed at line 2\n"
          "  [################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 3 lines, line ends CR LF; S0 1 S2 2\n"
+         "file: 3 lines, line ends: CR LF; S0 1 S2 2\n"
          "  header: \"HDR\"\n"
          "  the last line has no line end\n"
-         "warning: the last line, an S2 record, has no line end, so mhxsum does not read it; rewrite the image: srec_cat nle.mhx -o fixed.mhx -address-length=3 -crlf\n",
+         "warning: the last line, an S2 record, has no line end, so mhxsum does not read it; rewrite the image\n"
+         "  fix: srec_cat nle.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
+         "fix all: srec_cat nle.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
      "", 2},
     {"record_for_a_block_already_complete", {"-ran", "1000,101F,2000,200F", "-mhx", "late.mhx"},
      {{"late.mhx", HDR + rec(0x1010, D16) + rec(0x1000, D16) + rec(0x2000, D16) + END}},
      "image: late.mhx\n"
          "value: CRC16 0x8D2B\n"
-         "  mhxsum prints: Generated CRC16: 0x8D2B\n"
+         "  mhxsum would print: Generated CRC16: 0x8D2B\n"
          "block 1: 0x001000-0x00101F, 32 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -675,6 +710,7 @@ const InfoCase infoCases[] = {
          "  held by S2 records        32\n"
          "  entered at line 2, completed at line 2\n"
          "  [!!!!!!!!!!!!!!!!################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "block 2: 0x002000-0x00200F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -683,20 +719,24 @@ const InfoCase infoCases[] = {
          "  held by S2 records        16\n"
          "  entered at line 4, completed at line 4\n"
          "  [################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 5 lines, line ends CR LF; S0 1 S2 3 S8 1\n"
+         "file: 5 lines, line ends: CR LF; S0 1 S2 3 S8 1\n"
          "  header: \"HDR\"\n"
          "  records out of address order: 1, the first at line 3\n"
-         "warning: block 1: 16 bytes read after the block was complete are not counted (records out of order or repeated); sort the image: srec_cat late.mhx -o fixed.mhx -address-length=3 -crlf\n"
-         "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them: srec_cat late.mhx -o fixed.mhx -address-length=3 -crlf\n",
+         "warning: block 1: 16 bytes read after the block was complete are not counted (records out of order or repeated); sort the image\n"
+         "  fix: srec_cat -multiple late.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
+         "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them\n"
+         "  fix: srec_cat -multiple late.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
+         "fix all: srec_cat -multiple late.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
      "", 2},
     {"clean_image_exit_0", {"-ran", "1000,100F", "-mhx", "clean.mhx"},
      {{"clean.mhx", HDR + rec(0x1000, D16) + END}},
      "image: clean.mhx\n"
          "value: CRC16 0x7842\n"
-         "  mhxsum prints: Generated CRC16: 0x7842\n"
+         "  mhxsum would print: Generated CRC16: 0x7842\n"
          "block 1: 0x001000-0x00100F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -705,10 +745,11 @@ const InfoCase infoCases[] = {
          "  held by S2 records        16\n"
          "  entered at line 2, completed at line 2\n"
          "  [################]\n"
+         "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x000000-0x000001 (no -p)\n"
          "  low  byte: in no data record\n"
          "  high byte: in no data record\n"
-         "file: 3 lines, line ends CR LF; S0 1 S2 1 S8 1\n"
+         "file: 3 lines, line ends: CR LF; S0 1 S2 1 S8 1\n"
          "  header: \"HDR\"\n"
          "warnings: none\n",
      "", 0},
@@ -773,9 +814,10 @@ const InfoFact infoFacts[] = {
      {}},
     {"five_holders_of_the_check_word", {"-ran", "1000,100F", "-p", "1004"}, HDR + rec(0x1000, D16) + times(5, rec(0x1004, "FFFF")) + END,
      {"  low  byte: line 2 3 4 5 ... (held again later)",
-      "warning: the check word's low byte is held by 6 records, the first at lines 2 and 3; only one is patched, and a "
-      "loader reading in file order keeps the last: write each address once: srec_cat f.mhx -o fixed.mhx "
-      "-address-length=3 -crlf"},
+      "warning: the check word's low byte is held by 6 records, the first at lines 2 and 3; mhxsum patches "
+      "only one, and a loader writing in file order keeps the last; the fix keeps the last and writes each address once",
+      "  fix: srec_cat -multiple f.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 "
+      "-Output_Block_Alignment"},
      {}},
     // Without -p the check word is 0x0000-0x0001, here held twice at 0x0001: no patch, no warning.
     {"check_word_held_twice_is_no_warning_without_p", {"-ran", "1000,100F"},
@@ -790,7 +832,7 @@ const InfoFact infoFacts[] = {
     {"record_in_the_first_piece_of_a_long_line_is_in_order_facts", {"-ran", "1000,101F"},
      HDR + rec(0x1010, D16) + inFirstPiece(rec(0x1000, D16)) + END,
      {"  records out of address order: 1, the first at line 3",
-      "file: 5 lines, line ends CR LF; S0 1 S2 2 S8 1 other 1"},
+      "file: 5 lines, line ends: CR LF; S0 1 S2 2 S8 1 other 1"},
      {}},
     {"record_at_address_zero_in_the_first_piece_of_a_long_line", {"-ran", "2,1F"},
      HDR + inFirstPiece(rec(0, D16)) + rec(0x10, D16) + END,
@@ -807,7 +849,8 @@ const InfoFact infoFacts[] = {
      HDR + rec(0x1000, D16).substr(0, 44) + " \r\n" + rec(0x1010, D16) + END,
      {"  S2 lines that are no record: 1, the first at line 2 (a length no record has)",
       "warning: 1 S2 line that mhxsum reads as no record (the first, at line 2, has a length no record has): mhxsum "
-      "skips them without a word, and their bytes are not in the value; check the tool that wrote the image"},
+      "skips them without a word, and their bytes are not in the value; no command: mend them with the tool "
+      "that wrote the image"},
      {}},
     {"skipped_lines_with_a_count_of_other_characters", {"-ran", "1000,101F"},
      HDR + "S2G50010004100\r\n" + "S2040010005B\r\n" + rec(0x1000, D16) + END,
@@ -817,8 +860,10 @@ const InfoFact infoFacts[] = {
      {"warning: the image holds no S2 record, so mhxsum counts nothing of it; it holds nothing: the file is empty"}, {}},
     {"no_s2_records_but_s1", {"-ran", "1000,101F"}, HDR + s1rec(0x1000, D16) + "S9030000FC\r\n",
      {"warning: the image holds no S2 record, so mhxsum counts nothing of it; it holds S1 or S3 records, which mhxsum "
-      "does not read"},
-     {"fill them"}},
+      "does not read; convert them to S2",
+      "  fix: srec_cat f.mhx -fill 0xFF 0x1000 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 "
+      "-Output_Block_Alignment"},
+     {}},
     {"no_s2_records_no_s_lines", {"-ran", "1000,101F"}, "s2" + rec(0x1000, D16).substr(2),
      {"warning: the image holds no S2 record, so mhxsum counts nothing of it; it holds no line that starts with S and a "
       "digit"},
@@ -828,7 +873,7 @@ const InfoFact infoFacts[] = {
      HDR + rec(0x1000, D16) + anyRec("S8", 3, 0x1000, "") + rec(0x1010, D16) + END,
      {"  termination record: line 3, start address 0x1000", "  data records after it: 1, the first at line 4",
       "warning: 1 data record after the termination record at line 3, the first at line 4: mhxsum reads them, but a "
-      "loader may stop at the termination record; put it last: srec_cat f.mhx -o fixed.mhx -address-length=3 -crlf"},
+      "loader may stop at the termination record; put it last"},
      {}},
     // Reading ends in ERROR#103; the report still tells what was read before, and why it ended.
     {"reading_ends_at_a_record_longer_than_a_line", {"-ran", "1000,106F"},
@@ -836,28 +881,28 @@ const InfoFact infoFacts[] = {
      {"value: none; mhxsum stops with ERROR#103 (standard error)",
       "  reading ends at line 3: an S2 record whose count claims 64 data bytes, more than a line holds (43)",
       "  counted                   16",
-      "warning: line 3 holds a record of 64 data bytes, more than mhxsum reads from a line (43); write records of 32 "
-      "bytes: srec_cat f.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32"},
+      "warning: line 3 holds a record of 64 data bytes, more than mhxsum reads from a line (43); write records of at "
+      "most 32 bytes"},
      {"fill them"}},
     {"reading_ends_at_a_record_shorter_than_its_count", {"-ran", "1000,101F"},
      HDR + rec(0x1000, D16) + "S21400101000112233\r\n" + END,
      {"  reading ends at line 3: an S2 record shorter than its count says",
-      "warning: line 3 holds an S2 record shorter than its count says, so mhxsum stops there; check the tool that "
-      "wrote the image"},
+      "warning: line 3 holds an S2 record shorter than its count says, so mhxsum stops there; no command: "
+      "rebuild the image with the tool that wrote it"},
      {}},
     // A block the image holds no byte of: where the data lie instead, and no fill.
     {"block_without_data_banked_against_global", {"-ran", "C000,FFFF"},
      HDR + rec(0x7FC000, D16) + rec(0x7FC010, D16) + END,
      {"  S2 data: 0x7FC000-0x7FC01F",
-      "warning: block 1 (0xC000-0xFFFF) holds no byte of the image, which has S2 data at 0x7FC000-0x7FC01F: check the "
-      "block's addresses (banked addresses against an image of global ones, or the other way round); no fill helps "
-      "here"},
+      "warning: block 1 (0xC000-0xFFFF) holds no byte of the image, which has S2 data at 0x7FC000-0x7FC01F; no command: "
+      "decide which addresses are right (banked addresses against an image of global ones, or the other way round) "
+      "and change the block or the image; a fill would only checksum 0xFF filler"},
      {"fill them"}},
     {"block_without_data_s3_only", {"-ran", "2000,20FF"}, HDR + anyRec("S3", 4, 0x08002000, D16) + "S70500000000FA\r\n",
      {"  S1 and S3 data: 0x8002000-0x800200F",
-      "warning: block 1 (0x2000-0x20FF) holds no byte of the image, which has S1 and S3 data at 0x8002000-0x800200F: "
-      "check the block's addresses (banked addresses against an image of global ones, or the other way round); no fill "
-      "helps here"},
+      "warning: block 1 (0x2000-0x20FF) holds no byte of the image, which has S1 and S3 data at 0x8002000-0x800200F; "
+      "no command: decide which addresses are right (banked addresses against an image of global ones, or the other "
+      "way round) and change the block or the image; a fill would only checksum 0xFF filler"},
      {"fill them"}},
     // The check word held by the patched record and again later: a loader keeps the later bytes, so
     // the image does not hold its value although the patched record does.
@@ -865,16 +910,16 @@ const InfoFact infoFacts[] = {
      HDR + rec(0x1000, "11226D29") + rec(0x1002, "FFFF") + END,
      {"  value in the file: 0x296D, already the value",
       "  a loader writing the records in file order leaves 0xFFFF (the last records that hold it)",
-      "warning: the image does not hold its value as a loader writes it: the patched record holds 0x296D at 0x1002, "
-      "but a later record holds 0xFFFF there, which a loader writing in file order keeps; write each address once, or "
-      "patch the later record too"},
+      "warning: the image does not hold its value as a loader writes it: the record mhxsum patches holds 0x296D at 0x1002, "
+      "but a later record holds 0xFFFF there, which a loader writing in file order keeps; write each address once, "
+      "then patch"},
      {}},
     // The check word's facts describe the record mhxsum patches (line 5), not the first that holds a byte.
     {"check_word_facts_of_the_patched_record", {"-ran", "1000,100F,1020,103F", "-p", "1010"},
      rec(0x1000, std::string(32, '1')) + rec(0x1010, "AA") + rec(0x1011, std::string(30, 'B')) +
          rec(0x1020, std::string(32, '2')) + rec(0x1010, "CCDD") + rec(0x1030, std::string(32, '3')),
      {"  low  byte: line 2 5 (held again later)", "  value in the file: 0xDDCC, not the value"},
-     {"straddles two records", "a loader writing"}},
+     {"straddles two records", "a loader writing the records"}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},
     {"single_ctrl_z_at_the_very_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + END + "\x1A",
@@ -1070,7 +1115,11 @@ TEST_P(InfoAgrees, Row) {
         EXPECT_NE(run.out.find("\"value\": " + std::to_string(sumValue) + ","), std::string::npos) << c.name;
         EXPECT_NE(run.out.find("\"error\": \"ERROR#105\""), std::string::npos) << c.name << run.out;
     } else if (c.status == 0 || procedureOnly) {
-        EXPECT_TRUE(run.status == 0 || run.status == 2) << c.name << ": status " << run.status << " " << run.err;
+        // 3: with -p, the image does not hold its value yet, as before mhxsum patches it.
+        const bool notHeld = run.out.find("\"patch\": true") != std::string::npos &&
+                             run.out.find("\"holds_value\": false") != std::string::npos;
+        EXPECT_TRUE(run.status == 0 || run.status == 2 || (run.status == 3 && notHeld))
+            << c.name << ": status " << run.status << " " << run.err;
         EXPECT_EQ(run.err, c.err.substr(0, result)) << c.name;
         EXPECT_NE(run.out.find("\"value\": " + std::to_string(sumValue) + ","), std::string::npos)
             << c.name << ": value " << sumValue << " not in\n" << run.out;
@@ -1182,7 +1231,7 @@ TEST(InfoOptions, SilentEndsAreExplainedAndALastOptionWordWarned) {
     const Outcome run = runRow(last, "", INFO_PATH, "mhxinfo", {});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.out.find("\nwarning: the options file's last word, -d, is read only as the value of the option before it, "
-                           "never as an option; give it a value or move it before another option\n"),
+                           "never as an option; no command: give it a value or move it before another option\n"),
               std::string::npos)
         << run.out;
     removeScratch(run);
@@ -1220,7 +1269,7 @@ TEST(InfoJson, AFileNameOfQuoteBackslashAndLatin1StaysValid) {
     const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {"--json"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.out.find("\"image\": \"q\\\"b\\\\c\\u00E9.mhx\""), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("srec_cat q\\\"b\\\\c\\u00E9.mhx -fill"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[\"srec_cat\", \"q\\\"b\\\\c\\u00E9.mhx\", \"-fill\""), std::string::npos) << run.out;
     for (unsigned char byte : run.out) EXPECT_LT(byte, 0x80) << run.out;
     removeScratch(run);
 }

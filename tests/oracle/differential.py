@@ -162,7 +162,9 @@ def check_info(args, path, image, records, blocks, ran, algorithm, want, check, 
                 runs[-1][1] = x
             else:
                 runs.append([x, x])
-        if block["holes"]["runs"] != len(runs) or block["holes"]["first_runs"] != runs[:3]:
+        listed = runs[:10000]
+        if (block["holes"]["runs"] != len(runs) or block["holes"]["first_runs"] != listed
+                or block["holes"]["first_runs_cut"] != (len(runs) > len(listed))):
             sys.exit("%s: block %d holes %r, model %d runs %r" % (where, k + 1, block["holes"], len(runs), runs[:3]))
     if status != (2 if any(b["holes"]["bytes"] for b in report["blocks"]) else 0):
         sys.exit("%s: mhxinfo exit status %d for %r" % (where, status, report["warnings"]))
@@ -170,6 +172,15 @@ def check_info(args, path, image, records, blocks, ran, algorithm, want, check, 
     failure = expected_failure(records, check)
     if (failure or "") != err or (status == 1) != (failure is not None):
         sys.exit("%s: mhxinfo -p %X: status %d, %r, expected %r" % (where, check, status, err, failure))
+    # What a loader writing the records in file order leaves at the check word: exit status 3
+    # wherever that is not the value.
+    loaded = [None, None]
+    for a, d in records:
+        for i in (0, 1):
+            if a != 0 and a <= check + i < a + len(d):
+                loaded[i] = d[check + i - a]
+    if failure is None and (None in loaded or loaded[0] | loaded[1] << 8 != want) and status != 3:
+        sys.exit("%s: mhxinfo -p %X: status %d where a loader leaves %r, not 0x%04X" % (where, check, status, loaded, want))
     with open(path, newline="") as f:
         if f.read() != image:
             sys.exit("%s: mhxinfo changed the file" % where)
