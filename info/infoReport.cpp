@@ -260,7 +260,8 @@ static void warnBlockWithoutData(const InfoResult& result, WarningSink& sink, ui
 }
 
 // Bytes of block u32Block held by the record that completed the block before it.
-static void warnCompletingRecord(const InfoResult& result, WarningSink& sink, uint32_t u32Block) {
+static void warnCompletingRecord(const InfoResult& result, WarningSink& sink, uint32_t u32Block,
+                                 const FixRecipe& recipe) {
     const RunSettings& settings = *result.pSettings;
     const uint32_t u32Bytes = addressesIn(result.blockCover[u32Block], Cover::CompletingRecord);
     // The walk enters a block only after the one before it is complete: that block was completed
@@ -269,14 +270,11 @@ static void warnCompletingRecord(const InfoResult& result, WarningSink& sink, ui
     const uint32_t u32EarlierLast = settings.u32AddressList[2 * u32Earlier + 1];
     const unsigned long long uLine = static_cast<unsigned long long>(result.pSurvey->block[u32Earlier].u64CompletedLine);
     char u8Text[512];
-    FixRecipe recipe{};
-    recipe.u8Rewrite = 1;
     if (!heldByRecord(result, u32EarlierLast)) {
         snprintf(u8Text, sizeof(u8Text),
                  "block %u: %u byte%s not counted: block %u holds no byte at its last address 0x%X, so line %llu, a "
                  "record beyond it, completed it, and a record completes one block only; fill that address",
                  u32Block + 1, u32Bytes, plural(u32Bytes), u32Earlier + 1, u32EarlierLast, uLine);
-        addFill(recipe, u32EarlierLast, u32EarlierLast + 1);
     } else {
         snprintf(u8Text, sizeof(u8Text),
                  "block %u: %u byte%s not counted: line %llu holds the last address of block %u and reaches into "
@@ -284,6 +282,37 @@ static void warnCompletingRecord(const InfoResult& result, WarningSink& sink, ui
                  u32Block + 1, u32Bytes, plural(u32Bytes), uLine, u32Earlier + 1, u32Block + 1);
     }
     warn(result, sink, WarningKind::CompletingRecord, u8Text, &recipe);
+}
+
+// The block holds no byte of the image: it is in the wrong place, and no fill helps.
+static bool withoutData(const InfoResult& result, uint32_t u32Block) {
+    return heldByS2(result, u32Block) == 0 && heldNotCounted(result.blockCover[u32Block].u32Addresses) == 0;
+}
+
+// A fill completes S2 data, or S1 and S3 data once they are written as S2; a block with neither
+// has nothing to complete (no_s2_records says what to do).
+static bool holesToFill(const InfoResult& result, uint32_t u32Block) {
+    const BlockCover& cover = result.blockCover[u32Block];
+    return !withoutData(result, u32Block) && addressesIn(cover, Cover::Hole) != 0 &&
+           (result.pSurvey->u64S2RecordLines != 0 || addressesIn(cover, Cover::OtherRecordType) != 0);
+}
+
+// The fix of a kind is the same for each of its warnings, and ends them all: every block's holes
+// filled; every block whose last address no record holds, where the next block lost bytes to the
+// record that completed it, filled at that address.
+static void kindRecipes(const InfoResult& result, FixRecipe& holes, FixRecipe& completing) {
+    const RunSettings& settings = *result.pSettings;
+    holes = FixRecipe{};
+    completing = FixRecipe{};
+    completing.u8Rewrite = 1;
+    for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) {
+        if (holesToFill(result, u32Block))
+            addFill(holes, settings.u32AddressList[2 * u32Block], settings.u32AddressList[2 * u32Block + 1] + 1);
+        const uint32_t u32EarlierLast = u32Block > 0 ? settings.u32AddressList[2 * u32Block - 1] : 0;
+        if (u32Block > 0 && !withoutData(result, u32Block) &&
+            addressesIn(result.blockCover[u32Block], Cover::CompletingRecord) != 0 && !heldByRecord(result, u32EarlierLast))
+            addFill(completing, u32EarlierLast, u32EarlierLast + 1);
+    }
 }
 
 static void warnBlocks(const InfoResult& result, WarningSink& sink) {
@@ -294,25 +323,22 @@ static void warnBlocks(const InfoResult& result, WarningSink& sink) {
         warnReadFailure(result, sink);
         return;
     }
+    static FixRecipe holesRecipe;
+    static FixRecipe completingRecipe;
+    kindRecipes(result, holesRecipe, completingRecipe);
     char u8Text[512];
     for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) {
         const BlockCover& cover = result.blockCover[u32Block];
-        const uint32_t u32First = settings.u32AddressList[2 * u32Block];
-        const uint32_t u32Last = settings.u32AddressList[2 * u32Block + 1];
-        if (heldByS2(result, u32Block) == 0 && heldNotCounted(cover.u32Addresses) == 0) {
+        if (withoutData(result, u32Block)) {
             warnBlockWithoutData(result, sink, u32Block);
             continue;
         }
-        // A fill completes S2 data, or S1 and S3 data once they are written as S2; a block with
-        // neither has nothing to complete (no_s2_records says what to do).
         const uint32_t u32Holes = addressesIn(cover, Cover::Hole);
-        if (u32Holes != 0 && (result.pSurvey->u64S2RecordLines != 0 || addressesIn(cover, Cover::OtherRecordType) != 0)) {
+        if (holesToFill(result, u32Block)) {
             snprintf(u8Text, sizeof(u8Text),
                      "block %u: %u byte%s in %u hole%s, which mhxsum skips and a target reads as 0xFF; fill them",
                      u32Block + 1, u32Holes, plural(u32Holes), cover.u32HoleRuns, plural(cover.u32HoleRuns));
-            FixRecipe recipe{};
-            addFill(recipe, u32First, u32Last + 1);
-            warn(result, sink, WarningKind::Holes, u8Text, &recipe);
+            warn(result, sink, WarningKind::Holes, u8Text, &holesRecipe);
         }
         const uint32_t u32After = addressesIn(cover, Cover::AfterComplete);
         if (u32After != 0) {
@@ -322,7 +348,8 @@ static void warnBlocks(const InfoResult& result, WarningSink& sink) {
                      u32Block + 1, u32After, plural(u32After), u32After == 1 ? "is" : "are");
             warn(result, sink, WarningKind::AfterComplete, u8Text, &rewriteOnly);
         }
-        if (addressesIn(cover, Cover::CompletingRecord) != 0 && u32Block > 0) warnCompletingRecord(result, sink, u32Block);
+        if (addressesIn(cover, Cover::CompletingRecord) != 0 && u32Block > 0)
+            warnCompletingRecord(result, sink, u32Block, completingRecipe);
         const uint32_t u32Zero = addressesIn(cover, Cover::AddressZero);
         if (u32Zero != 0) {
             snprintf(u8Text, sizeof(u8Text),
@@ -384,7 +411,10 @@ static void warnCheckWord(const InfoResult& result, WarningSink& sink) {
         snprintf(u8Text, sizeof(u8Text),
                  "the image does not hold its value: 0x%04X at 0x%X, where the file holds 0x%04X; patch it", uValue,
                  settings.u32CheckAddress, static_cast<unsigned>(u16Now));
+        // Where a later record holds the check word too, a loader keeps that one: the patch goes
+        // into an image that holds each address once.
         FixRecipe recipe{};
+        recipe.u8Rewrite = survey.checkByte[0].u32Holders > 1 || survey.checkByte[1].u32Holders > 1;
         recipe.u8Patch = 1;
         warn(result, sink, WarningKind::ValueNotHeld, u8Text, &recipe);
     } else if (loaderValue(result, u16Loaded) && u16Loaded != uValue) {

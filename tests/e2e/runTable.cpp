@@ -1164,39 +1164,108 @@ TEST_P(InfoReport, Row) {
     removeScratch(json);
 }
 
-// The fixes mhxinfo prints for data after the termination record and for records longer than a
-// line, run as printed (srec_cat), leave an image on which mhxinfo no longer warns of them.
-TEST(InfoFixes, AFixRunAsPrintedEndsItsWarning) {
+// The kinds of a JSON report's warnings, in order, each with whether it carries a fix.
+std::vector<std::pair<std::string, bool>> warningKinds(const std::string& json) {
+    std::vector<std::pair<std::string, bool>> kinds;
+    const std::regex warning("\\{\"kind\": \"([a-z0-9_]+)\", \"allowed\": (true|false), \"text\": \"(?:[^\"\\\\]|\\\\.)*\", "
+                             "\"fix\": (null|\\[)");
+    for (std::sregex_iterator it(json.begin(), json.end(), warning), end; it != end; ++it)
+        kinds.emplace_back((*it)[1], (*it)[3] == "[");
+    return kinds;
+}
+
+// The commands of a text report: each warning's "  fix: " line, in order, and the "fix all: " line.
+std::vector<std::string> fixLines(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    for (size_t at = text.find("\n" + prefix); at != std::string::npos; at = text.find("\n" + prefix, at + 1)) {
+        const size_t from = at + 1 + prefix.size();
+        lines.push_back(text.substr(from, text.find('\n', from) - from));
+    }
+    return lines;
+}
+
+// mhxinfo on the image that a fix left: fixed.mhx where the fix rewrote the image, else the image
+// itself, patched in place.
+Outcome reportAfterFix(const Case& before, const std::string& folder, const std::string& command, bool json) {
+    const bool rewritten = command.find(" -o fixed.mhx ") != std::string::npos;
+    std::vector<std::string> args = before.args;
+    std::string image;
+    for (size_t i = 0; i + 1 < args.size(); i++)
+        if (args[i] == "-mhx") {
+            if (rewritten) args[i + 1] = "fixed.mhx";
+            image = args[i + 1];
+        }
+    const Case after{before.name, args, {{image, readFile(folder + "/" + image)}}, "", 0, {}};
+    return runRow(after, "", INFO_PATH, INFO_PATH, json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
+}
+
+// Every fix mhxinfo prints, run as printed (srec_cat, mhxsum), on each pitfall image and on an
+// image of two 16 KiB pages with its vectors first: mhxinfo with the same options on the image the
+// fix leaves shows no warning of that kind; and the one fix for all leaves no warning that has a
+// fix, and exit status 0 where every warning had one.
+TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
     if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
     if (system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat not installed";
-    const struct {
-        const char* name;
-        const char* ran;
-        std::string image;
-        std::string warning;  // the start of the warning's text after "warning: "
-    } rows[] = {
-        {"data_after_termination", "1000,101F", HDR + rec(0x1000, D16) + anyRec("S8", 3, 0x1000, "") + rec(0x1010, D16) + END,
-         "1 data record after the termination record"},
-        {"read_failure", "1000,104F", HDR + rec(0x1000, D16) + rec(0x1010, D16 + D16 + D16 + D16) + END,
-         "line 3 holds a record of 64 data bytes"},
+    std::vector<Case> rows;
+    for (const InfoCase& ic : infoCases) rows.push_back(Case{ic.name, ic.args, ic.files, "", 0, {}});
+    const auto one = [](const char* name, const char* ran, const std::string& image) {
+        return Case{name, {"-ran", ran, "-mhx", "f.mhx"}, {{"f.mhx", image}}, "", 0, {}};
     };
-    for (const auto& row : rows) {
-        const Case before{row.name, {"-ran", row.ran, "-mhx", "f.mhx"}, {{"f.mhx", row.image}}, "", 0, {}};
-        const Outcome run = runRow(before, "", INFO_PATH, "mhxinfo", {});
-        const size_t at = run.out.find("warning: " + row.warning);
-        ASSERT_NE(at, std::string::npos) << row.name << ":\n" << run.out;
-        const size_t fix = run.out.find("srec_cat ", at);
-        const std::string command = run.out.substr(fix, run.out.find('\n', fix) - fix);
-        EXPECT_EQ(system(("cd " + run.base + "/w && " + command).c_str()), 0) << row.name << ": " << command;
-        const std::string fixed = readFile(run.base + "/w/fixed.mhx");
-        removeScratch(run);
-        ASSERT_NE(fixed, MISSING) << row.name << ": " << command;
-        const Case after{row.name, {"-ran", row.ran, "-mhx", "fixed.mhx"}, {{"fixed.mhx", fixed}}, "", 0, {}};
-        const Outcome again = runRow(after, "", INFO_PATH, "mhxinfo", {});
-        EXPECT_EQ(again.out.find("warning: " + row.warning), std::string::npos) << row.name << ":\n" << again.out;
-        EXPECT_EQ(again.err, "") << row.name;
-        removeScratch(again);
+    rows.push_back(one("data_after_termination", "1000,101F",
+                       HDR + rec(0x1000, D16) + anyRec("S8", 3, 0x1000, "") + rec(0x1010, D16) + END));
+    rows.push_back(one("record_longer_than_a_line", "1000,104F", HDR + rec(0x1000, D16) + rec(0x1010, D16 + D16 + D16 + D16) + END));
+    rows.push_back(one("two_pages_vectors_first", "7F8000,7FBFFF,7FC000,7FFFFF",
+                       HDR + records(0x7FFF80, 0x7FFFFF) + records(0x7F8000, 0x7F87FF) + records(0x7FC000, 0x7FC3FF) + END));
+    rows.push_back(one("only_s1_records", "1000,101F", HDR + s1rec(0x1000, D16) + "S9030000FC\r\n"));
+    rows.push_back(one("check_word_in_data", "1000,101F", HDR + rec(0x1000, D16) + rec(0x1010, D16) + END));
+    rows.back().args.insert(rows.back().args.end(), {"-p", "1004"});
+    rows.push_back(one("check_word_held_again_later", "1000,1003", HDR + rec(0x1000, "11226D29") + rec(0x1002, "FFFF") + END));
+    rows.back().args.insert(rows.back().args.end(), {"-p", "1002"});
+    int fixesRun = 0;
+    for (const Case& row : rows) {
+        const Outcome text = runRow(row, "", INFO_PATH, INFO_PATH, {});
+        const Outcome json = runRow(row, "", INFO_PATH, INFO_PATH, {"--json"});
+        const auto kinds = warningKinds(json.out);
+        const auto fixes = fixLines(text.out, "  fix: ");
+        size_t fix = 0;
+        for (const auto& kind : kinds) {
+            if (!kind.second) continue;
+            ASSERT_LT(fix, fixes.size()) << row.name << ": a fix in JSON, none in text:\n" << text.out;
+            const std::string& command = fixes[fix++];
+            const Outcome scratch = runRow(row, "", INFO_PATH, INFO_PATH, {});
+            EXPECT_EQ(system(("cd '" + scratch.base + "/w' && " + command + " 2>/dev/null").c_str()), 0)
+                << row.name << ": " << command;
+            const Outcome after = reportAfterFix(row, scratch.base + "/w", command, true);
+            EXPECT_EQ(after.out.find("\"kind\": \"" + kind.first + "\""), std::string::npos)
+                << row.name << ": " << command << " leaves " << kind.first << ":\n" << after.out;
+            fixesRun++;
+            removeScratch(after);
+            removeScratch(scratch);
+        }
+        EXPECT_EQ(fix, fixes.size()) << row.name << ": a fix in text, none in JSON";
+        // The one fix for all.
+        const auto all = fixLines(text.out, "fix all: ");
+        if (kinds.empty()) {
+            EXPECT_TRUE(all.empty()) << row.name;
+        } else {
+            ASSERT_EQ(all.size(), 1u) << row.name << ":\n" << text.out;
+        }
+        if (!all.empty() && all[0].rfind("none", 0) != 0) {
+            const Outcome scratch = runRow(row, "", INFO_PATH, INFO_PATH, {});
+            EXPECT_EQ(system(("cd '" + scratch.base + "/w' && " + all[0] + " 2>/dev/null").c_str()), 0)
+                << row.name << ": " << all[0];
+            const Outcome after = reportAfterFix(row, scratch.base + "/w", all[0], true);
+            for (const auto& left : warningKinds(after.out))
+                EXPECT_FALSE(left.second) << row.name << ": " << left.first << " with a fix after " << all[0] << ":\n" << after.out;
+            const bool everyOneFixed = std::all_of(kinds.begin(), kinds.end(), [](const auto& k) { return k.second; });
+            if (everyOneFixed) EXPECT_EQ(after.status, 0) << row.name << ": " << all[0] << "\n" << after.out;
+            removeScratch(after);
+            removeScratch(scratch);
+        }
+        removeScratch(text);
+        removeScratch(json);
     }
+    EXPECT_GT(fixesRun, 20);
 }
 
 // Where mhxsum ends with status 1 and no message, mhxinfo says why, exactly; and it warns of an
