@@ -1268,6 +1268,57 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
     EXPECT_GT(fixesRun, 20);
 }
 
+// The exit status verifies a released image: 3 with -p where the image does not hold its value as
+// a loader leaves it (also a patched image changed since), 0 on a patched image whose only warnings
+// are of kinds allowed, 1 for a kind that does not exist; and a fix names an image whose name has a
+// space or starts with '-' so that a shell passes it on as it is.
+TEST(InfoExit, StatusVerifiesAReleasedImage) {
+    if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    const std::string patched = HDR + rec(0x1000, D16) + rec(0x1010, "00112233445566778899AABBCCDDE651") + END;
+    const std::string changed = HDR + rec(0x1000, "FF" + D16.substr(2)) + rec(0x1010, "00112233445566778899AABBCCDDE651") + END;
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string image;
+        int status;
+        std::string line;  // a whole line of the report, or of standard error
+    } rows[] = {
+        {"patched_image_holds_its_value", {"-ran", "1000,101F", "-p", "101E"}, patched, 0, "warnings: none"},
+        {"unpatched_image", {"-ran", "1000,101F", "-p", "101E"}, HDR + rec(0x1000, D16) + rec(0x1010, D16) + END, 3,
+         "warning: the check word at 0x101E holds 0xFFEE, neither blank (0xFFFF) nor the value 0x51E6: either program "
+         "data that patching would overwrite, or the image changed since it was patched; no command: decide which "
+         "before patching"},
+        {"patched_then_changed", {"-ran", "1000,101F", "-p", "101E"}, changed, 3,
+         "warning: the image does not hold its value: 0x2CF4 at 0x101E, where the file holds 0x51E6; patch it"},
+        {"holes_allowed", {"--allow", "holes,out_of_order", "-ran", "FF0,101F", "-p", "101E"}, patched, 0,
+         "warning (allowed): block 1: 16 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them"},
+        {"holes_not_allowed", {"-ran", "FF0,101F", "-p", "101E"}, patched, 2, "fix all: srec_cat f.mhx -fill 0xFF "
+         "0xFF0 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment && mhxsum "
+         "-ran FF0,101F -p 101E -mhx fixed.mhx"},
+        {"no_such_kind", {"--allow=holes,hole", "-ran", "1000,101F"}, patched, 1,
+         "mhxinfo: --allow: no warning kind is called \"hole\""},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"-mhx", "f.mhx"});
+        const Case c{row.name, args, {{"f.mhx", row.image}}, "", 0, {}};
+        const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+        EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.out << run.err;
+        EXPECT_NE(("\n" + run.out + run.err).find("\n" + row.line + "\n"), std::string::npos) << row.name << "\n" << run.out << run.err;
+        EXPECT_EQ(readFile(run.base + "/w/f.mhx"), row.image) << row.name;
+        removeScratch(run);
+    }
+    for (const std::string name : {"my image.mhx", "-image.mhx"}) {
+        const Case c{"quoted", {"-ran", "FF0,101F", "-mhx", name}, {{name, patched}}, "", 0, {}};
+        const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+        const auto all = fixLines(run.out, "fix all: ");
+        ASSERT_EQ(all.size(), 1u) << run.out;
+        EXPECT_EQ(system(("cd '" + run.base + "/w' && " + all[0] + " 2>/dev/null").c_str()), 0) << all[0];
+        EXPECT_NE(readFile(run.base + "/w/fixed.mhx"), MISSING) << all[0];
+        removeScratch(run);
+    }
+}
+
 // Where mhxsum ends with status 1 and no message, mhxinfo says why, exactly; and it warns of an
 // options file's last word that is an option, which mhxsum reads only as a value.
 TEST(InfoOptions, SilentEndsAreExplainedAndALastOptionWordWarned) {
