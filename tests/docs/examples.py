@@ -123,6 +123,8 @@ def main():
         with tempfile.TemporaryDirectory() as work:
             # The README names the images examples/NAME; the manual pages name them as a user would.
             shutil.copytree(os.path.join(root, "examples"), os.path.join(work, "examples"))
+            # The README names the tools as a reader who built them has them: build/NAME.
+            os.symlink(os.path.realpath(args.bin), os.path.join(work, "build"))
             if name != "README.md":
                 for image in os.listdir(os.path.join(root, "examples")):
                     shutil.copy(os.path.join(root, "examples", image), work)
