@@ -21,6 +21,9 @@ if(WIN32)
   endforeach()
   add_custom_target(manual_text ALL DEPENDS mhxsum.txt mhxinfo.txt)
   install(FILES README.md LICENSE DESTINATION .)
+  # The images the manuals and the README use.
+  install(FILES examples/firmware.mhx examples/firmware.opt examples/unordered.mhx examples/paged.mhx
+                examples/banked.s19 DESTINATION examples)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME mhxsum-${PROJECT_VERSION}-win64)
 else()

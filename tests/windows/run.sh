@@ -17,7 +17,8 @@ export WINEPREFIX
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$OLDPWD"/build-win/mhxsum-*-win64.zip)
 zip=$(ls "$unpacked")
-for file in mhxsum.exe mhxinfo.exe README.md LICENSE mhxsum.txt mhxinfo.txt; do
+for file in mhxsum.exe mhxinfo.exe README.md LICENSE mhxsum.txt mhxinfo.txt examples/firmware.mhx examples/paged.mhx \
+            examples/unordered.mhx examples/banked.s19 examples/firmware.opt; do
   [ -s "$unpacked/$zip/$file" ] || { echo "the zip lacks $file"; exit 1; }
 done
 echo "zip $zip.zip: $(ls "$unpacked/$zip" | tr '\n' ' ')"
@@ -28,7 +29,12 @@ exe=$unpacked/$zip/mhxsum.exe
 MHXSUM_E2E_LAUNCHER=$(command -v wine) MHXSUM_E2E_EXE=$exe MHXSUM_E2E_CRLF=1 \
   MHXSUM_E2E_PROGNAME=$(winepath -w "$exe" 2>/dev/null) build/tests/e2e_tests --gtest_brief=1
 # mhxinfo.exe agrees with the native mhxinfo on the example image.
-native=$(cd examples && ../build/mhxinfo -ran 10000,113FF -mhx firmware.mhx -p 113FE || true)
-windows=$(cd examples && wine "$unpacked/$zip/mhxinfo.exe" -ran 10000,113FF -mhx firmware.mhx -p 113FE | tr -d '\r' || true)
+# (Without -p: a fix that patches names mhxsum as each was called.)
+native=$(cd examples && ../build/mhxinfo -ran 7F8000,7FBFFF,7FC000,7FFFFF -mhx paged.mhx || true)
+windows=$(cd examples && wine "$unpacked/$zip/mhxinfo.exe" -ran 7F8000,7FBFFF,7FC000,7FFFFF -mhx paged.mhx | tr -d '\r' || true)
 [ "$native" = "$windows" ] || { echo "mhxinfo.exe's report differs from mhxinfo's"; diff <(echo "$native") <(echo "$windows"); exit 1; }
 echo "mhxinfo.exe: the same report as mhxinfo"
+# mhxinfo.exe takes its arguments as typed: a wildcard is a name, not a list of files.
+wildcard=$(cd "$unpacked/$zip/examples" && wine ../mhxinfo.exe -ran 10000,113FF -mhx 'firm*.mhx' 2>&1 | tr -d '\r' || true)
+[ "$wildcard" = "ERROR#102: MHX file not found: firm*.mhx" ] || { echo "mhxinfo.exe expanded a wildcard: $wildcard"; exit 1; }
+echo "mhxinfo.exe: arguments as typed"
