@@ -251,3 +251,15 @@ bool nextHoleRun(uint32_t& u32From, uint32_t u32Last, uint32_t& u32RunFirst, uin
     u32From = static_cast<uint32_t>(u64End);
     return true;
 }
+
+void coverRunAt(uint32_t u32From, uint32_t u32Last, Cover& state, uint32_t& u32RunLast) {
+    state = coverAt(u32From);
+    for (uint32_t u32Word = u32From / 64; u32Word <= u32Last / 64; u32Word++) {
+        const uint64_t u64Other = ~inState(u32Word, state) & wordMask(u32Word, u32From, u32Last);
+        if (u64Other != 0) {
+            u32RunLast = u32Word * 64 + static_cast<uint32_t>(__builtin_ctzll(u64Other)) - 1;
+            return;
+        }
+    }
+    u32RunLast = u32Last;
+}

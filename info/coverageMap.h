@@ -68,3 +68,7 @@ Cover coverAt(uint32_t u32Address);
 // The next run of holes at or after u32From and at most u32Last: true with the run in
 // u32RunFirst..u32RunLast, and u32From moved past it; false when there is none.
 bool nextHoleRun(uint32_t& u32From, uint32_t u32Last, uint32_t& u32RunFirst, uint32_t& u32RunLast);
+
+// The run of addresses that share the state of u32From, up to u32Last at most: its state and its
+// last address.
+void coverRunAt(uint32_t u32From, uint32_t u32Last, Cover& state, uint32_t& u32RunLast);

@@ -155,23 +155,45 @@ static bool plainInShell(const char* pcArgument) {
     return true;
 }
 
-void printShellCommand(const FixCommand& command) {
+// One character of a command, as it is or as HTML text.
+static void putCommandChar(char c, bool bHtml) {
+    if (!bHtml) {
+        putchar(c);
+        return;
+    }
+    const char pcOne[2] = {c, '\0'};
+    printHtmlText(pcOne);
+}
+
+void printShellCommand(const FixCommand& command, bool bHtml) {
     for (uint32_t u32Argument = 0; u32Argument < command.u32Arguments; u32Argument++) {
         const char* pcArgument = command.pcArgument[u32Argument];
         if (u32Argument != 0) putchar(' ');
         if (plainInShell(pcArgument)) {
-            fputs(pcArgument, stdout);
+            for (const char* pcChar = pcArgument; *pcChar != '\0'; pcChar++) putCommandChar(*pcChar, bHtml);
             continue;
         }
-        putchar('\'');
+        putCommandChar('\'', bHtml);
         for (const char* pcChar = pcArgument; *pcChar != '\0'; pcChar++) {
             if (*pcChar == '\'') {
-                fputs("'\\''", stdout);
+                for (const char* pcQuote = "'\\''"; *pcQuote != '\0'; pcQuote++) putCommandChar(*pcQuote, bHtml);
+            } else if (bHtml && static_cast<unsigned char>(*pcChar) >= 0x80) {
+                // A UTF-8 sequence goes out whole, so that it stays one character.
+                const char* pcFrom = pcChar;
+                while (static_cast<unsigned char>(pcChar[1]) >= 0x80) pcChar++;
+                char u8Sequence[8] = {};
+                const size_t uLength = static_cast<size_t>(pcChar - pcFrom) + 1;
+                if (uLength < sizeof(u8Sequence)) {
+                    memcpy(u8Sequence, pcFrom, uLength);
+                    printHtmlText(u8Sequence);
+                } else {
+                    fputs("&#xFFFD;", stdout);
+                }
             } else {
-                putchar(*pcChar);
+                putCommandChar(*pcChar, bHtml);
             }
         }
-        putchar('\'');
+        putCommandChar('\'', bHtml);
     }
 }
 
@@ -214,4 +236,28 @@ void printJsonCommand(const FixCommand& command) {
         printJsonString(command.pcArgument[u32Argument]);
     }
     putchar(']');
+}
+
+void printHtmlText(const char* pcText) {
+    for (const unsigned char* pcChar = reinterpret_cast<const unsigned char*>(pcText); *pcChar != '\0'; pcChar++) {
+        const uint32_t u32Sequence = *pcChar >= 0x80 ? utf8Length(pcChar) : 0;
+        if (u32Sequence != 0) {
+            fwrite(pcChar, 1, u32Sequence, stdout);
+            pcChar += u32Sequence - 1;
+            continue;
+        }
+        switch (*pcChar) {
+            case '&': fputs("&amp;", stdout); break;
+            case '<': fputs("&lt;", stdout); break;
+            case '>': fputs("&gt;", stdout); break;
+            case '"': fputs("&quot;", stdout); break;
+            case '\'': fputs("&#39;", stdout); break;
+            default:
+                if (*pcChar < 0x20 || *pcChar >= 0x7F) {
+                    fputs("&#xFFFD;", stdout);
+                } else {
+                    putchar(*pcChar);
+                }
+        }
+    }
 }

@@ -52,8 +52,12 @@ uint32_t buildFix(const FixRecipe& recipe, const FixContext& context, FixCommand
 const char* fixedImageName(const char* pcMhxFile);
 
 // A command as one line for a POSIX shell: an argument that holds anything but letters, digits and
-// _ - . , / : = + @ % goes in single quotes.
-void printShellCommand(const FixCommand& command);
+// _ - . , / : = + @ % goes in single quotes. bHtml: escaped as HTML text as well.
+void printShellCommand(const FixCommand& command, bool bHtml = false);
+
+// Text as HTML text and attribute values take it: & < > " ' as references, well-formed UTF-8 as it
+// is, control characters and any other byte from 0x7F on as U+FFFD.
+void printHtmlText(const char* pcText);
 
 // A command as a JSON array of strings.
 void printJsonCommand(const FixCommand& command);

@@ -11,15 +11,88 @@
 
 #include "scan/hexText.h"
 
-void startSurvey(ImageSurvey& survey) {
+void startSurvey(ImageSurvey& survey, bool bTrackLines) {
     memset(&survey, 0, sizeof(survey));
     survey.u64S2First = survey.u64OtherFirst = UINT64_MAX;
+    survey.u8TrackLines = bTrackLines;
 }
 
-// Widens a span of addresses to hold u64First..u64Last.
-static inline void widenSpan(uint64_t& u64SpanFirst, uint64_t& u64SpanLast, uint64_t u64First, uint64_t u64Last) {
+// Adds u64First..u64Last to the ranges: most records follow the one before, and only widen the
+// last range.
+static void addDataRange(DataRanges& ranges, uint64_t u64First, uint64_t u64Last) {
+    ranges.u64Bytes += u64Last - u64First + 1;
+    uint32_t u32Count = ranges.u32Count;
+    if (u32Count != 0 && u64First >= ranges.u64First[u32Count - 1] && u64First <= ranges.u64Last[u32Count - 1] + 1) {
+        if (u64Last > ranges.u64Last[u32Count - 1]) ranges.u64Last[u32Count - 1] = u64Last;
+        return;
+    }
+    // In its place in ascending order, then joined with every range it overlaps or touches.
+    uint32_t u32At = 0;
+    while (u32At < u32Count && ranges.u64First[u32At] < u64First) u32At++;
+    for (uint32_t u32Move = u32Count; u32Move > u32At; u32Move--) {
+        ranges.u64First[u32Move] = ranges.u64First[u32Move - 1];
+        ranges.u64Last[u32Move] = ranges.u64Last[u32Move - 1];
+    }
+    ranges.u64First[u32At] = u64First;
+    ranges.u64Last[u32At] = u64Last;
+    u32Count++;
+    uint32_t u32Kept = 0;
+    for (uint32_t u32Range = 1; u32Range < u32Count; u32Range++) {
+        if (ranges.u64First[u32Range] <= ranges.u64Last[u32Kept] + 1) {
+            if (ranges.u64Last[u32Range] > ranges.u64Last[u32Kept]) ranges.u64Last[u32Kept] = ranges.u64Last[u32Range];
+            continue;
+        }
+        u32Kept++;
+        ranges.u64First[u32Kept] = ranges.u64First[u32Range];
+        ranges.u64Last[u32Kept] = ranges.u64Last[u32Range];
+    }
+    u32Count = u32Kept + 1;
+    if (u32Count > u32MaxDataRanges) {
+        // The two ranges with the smallest gap between them become one.
+        uint32_t u32Closest = 0;
+        for (uint32_t u32Range = 1; u32Range + 1 < u32Count; u32Range++)
+            if (ranges.u64First[u32Range + 1] - ranges.u64Last[u32Range] <
+                ranges.u64First[u32Closest + 1] - ranges.u64Last[u32Closest])
+                u32Closest = u32Range;
+        ranges.u64Last[u32Closest] = ranges.u64Last[u32Closest + 1];
+        for (uint32_t u32Move = u32Closest + 1; u32Move + 1 < u32Count; u32Move++) {
+            ranges.u64First[u32Move] = ranges.u64First[u32Move + 1];
+            ranges.u64Last[u32Move] = ranges.u64Last[u32Move + 1];
+        }
+        u32Count--;
+        ranges.u8Joined = 1;
+    }
+    ranges.u32Count = u32Count;
+}
+
+// Notes the line of a record that holds u64First..u64Last in the cells of the blocks it touches.
+static void noteCellLines(ImageSurvey& survey, uint64_t u64First, uint64_t u64Last, uint64_t u64Line,
+                          const WalkInput& input) {
+    for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2) {
+        const uint32_t u32BlockFirst = input.pu32AddressList[u32Index];
+        const uint32_t u32BlockLast = input.pu32AddressList[u32Index + 1];
+        if (u64Last < u32BlockFirst || u64First > u32BlockLast) continue;
+        const uint32_t u32From = u64First > u32BlockFirst ? static_cast<uint32_t>(u64First) : u32BlockFirst;
+        const uint32_t u32To = u64Last < u32BlockLast ? static_cast<uint32_t>(u64Last) : u32BlockLast;
+        CellLines& cells = survey.cellLines[u32Index / 2];
+        for (uint32_t u32Cell = lineCellOf(u32BlockFirst, u32BlockLast, u32From);
+             u32Cell <= lineCellOf(u32BlockFirst, u32BlockLast, u32To); u32Cell++) {
+            if (cells.u64First[u32Cell] == 0) cells.u64First[u32Cell] = u64Line;
+            cells.u64Last[u32Cell] = u64Line;
+        }
+    }
+}
+
+// Where a data record's bytes lie: the span and ranges of its type's data, and, when kept, its line
+// in the block cells it touches.
+static inline void noteData(ImageSurvey& survey, bool bS2, uint64_t u64First, uint64_t u64Last, uint64_t u64Line,
+                            const WalkInput* pInput) {
+    uint64_t& u64SpanFirst = bS2 ? survey.u64S2First : survey.u64OtherFirst;
+    uint64_t& u64SpanLast = bS2 ? survey.u64S2Last : survey.u64OtherLast;
     if (u64First < u64SpanFirst) u64SpanFirst = u64First;
     if (u64Last > u64SpanLast) u64SpanLast = u64Last;
+    addDataRange(bS2 ? survey.s2Ranges : survey.otherRanges, u64First, u64Last);
+    if (survey.u8TrackLines && pInput != nullptr) noteCellLines(survey, u64First, u64Last, u64Line, *pInput);
 }
 
 static void noteFact(LineFact& fact, uint64_t u64Line) {
@@ -178,7 +251,7 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     }
     noteOrder(survey, survey.u64PreviousDataEnd, u64First, u32DataBytes, u64Line);
     const uint64_t u64Last = u64First + u32DataBytes - 1;
-    if (cType != '2' && u32DataBytes != 0) widenSpan(survey.u64OtherFirst, survey.u64OtherLast, u64First, u64Last);
+    if (cType != '2' && u32DataBytes != 0) noteData(survey, false, u64First, u64Last, u64Line, &input);
     if (u32DataBytes == 0 || u64First > 0xFFFFFF) return u32Bytes;
     markRecord(static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64Last < 0xFFFFFF ? u64Last : 0xFFFFFF),
                cType == '2' ? Cover::AddressZero : Cover::OtherRecordType, input);
@@ -218,8 +291,8 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     // The walk's data records, as the walk reads them, piece by piece.
     const bool bWalkRecord = isDataRecord(record) && !record.u8Truncated;
     if (bWalkRecord) {
-        widenSpan(survey.u64S2First, survey.u64S2Last, record.u32S2Address,
-                  uint64_t{record.u32S2Address} + record.u8S2DataCount - 1);
+        noteData(survey, true, record.u32S2Address, uint64_t{record.u32S2Address} + record.u8S2DataCount - 1, u64Line,
+                 &input);
         markDataRecord(survey, record.u32S2Address, record.u8S2DataCount, view, input);
         noteCheckWord(survey, record.u32S2Address, record.u8S2DataCount, record.u8S2Data, u64Line, input);
     }
@@ -311,7 +384,8 @@ static inline void endTally(ImageSurvey& survey, const PlainTally& tally, uint32
 // The facts of a common record line as a line: its number, its line end, its checksum and its
 // address order (its type is S2). Returns its number.
 static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, const char* pcLine, uint32_t u32RawBytes,
-                                       uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data) {
+                                       uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data,
+                                       const WalkInput& input) {
     const uint64_t u64Line = ++tally.u64Line;
     const uint32_t u32Text = recordTextChars(u32Count);
     tally.u64CrLfLines += u32RawBytes == u32Text + 2;
@@ -321,7 +395,7 @@ static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, c
                             u32Checksum + byteSum(pu8Data, u32Count);
     if (!isSoundRecordSum(u32Sum)) noteFact(survey.badChecksum, u64Line);
     if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
-    if (u32Address != 0) widenSpan(survey.u64S2First, survey.u64S2Last, u32Address, uint64_t{u32Address} + u32Count - 1);
+    if (u32Address != 0) noteData(survey, true, u32Address, uint64_t{u32Address} + u32Count - 1, u64Line, &input);
     noteOrder(survey, tally.u64PreviousDataEnd, u32Address, u32Count, u64Line);
     return u64Line;
 }
@@ -329,7 +403,7 @@ static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, c
 void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
                        uint32_t u32Count, const uint8_t* pu8Data, const WalkView& view, const WalkInput& input) {
     PlainTally tally = startTally(survey);
-    const uint64_t u64Line = surveyPlainLine(survey, tally, pcLine, u32RawBytes, u32Address, u32Count, pu8Data);
+    const uint64_t u64Line = surveyPlainLine(survey, tally, pcLine, u32RawBytes, u32Address, u32Count, pu8Data, input);
     endTally(survey, tally, 1);
     if (u32Address == 0) {
         markRecord(0, u32Count - 1, Cover::AddressZero, input);
@@ -361,7 +435,7 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t
             surveyPlainRecord(survey, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data, view, input);
             continue;
         }
-        surveyPlainLine(survey, tally, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data);
+        surveyPlainLine(survey, tally, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data, input);
         if (u32Address != u32SpanEnd) {
             markCounted(u32SpanFirst, u32SpanEnd - 1);
             u32SpanFirst = u32Address;

@@ -38,6 +38,25 @@ struct CheckByteFacts {
                                               // records in file order leaves there
 };
 
+// Where an image's data lie, as ranges of addresses in ascending order; when there would be more than
+// the list holds, the two closest ranges become one (with the gap between them) and u8Joined is set.
+constexpr uint32_t u32MaxDataRanges = 32;
+struct DataRanges {
+    uint32_t u32Count;
+    uint8_t u8Joined;
+    uint64_t u64First[u32MaxDataRanges + 1];
+    uint64_t u64Last[u32MaxDataRanges + 1];
+    uint64_t u64Bytes;  // data bytes of the records, an address held twice counting twice
+};
+
+// The lines of the records that hold addresses of each of a block's cells (a 256th of it): the
+// first and the last line, 0 for none. Kept only when asked for (a drawing of the blocks).
+constexpr uint32_t u32LineCells = 256;
+struct CellLines {
+    uint64_t u64First[u32LineCells];
+    uint64_t u64Last[u32LineCells];
+};
+
 struct ImageSurvey {
     uint64_t u64Lines;
     uint64_t u64LfLines;
@@ -70,11 +89,22 @@ struct ImageSurvey {
     uint8_t u8CtrlZ;              // a 0x1A ended the file
     uint64_t u64CtrlZOffset;
     uint8_t u8AfterCtrlZ;         // bytes follow the 0x1A
+    DataRanges s2Ranges;          // S2 data records (not those at load address 0)
+    DataRanges otherRanges;       // S1 and S3 data records
+    uint8_t u8TrackLines;         // keep cellLines
+    CellLines cellLines[u32MaxAddresses / 2];
     BlockFacts block[u32MaxAddresses / 2];
     CheckByteFacts checkByte[2];  // the check address and the address after it
 };
 
-void startSurvey(ImageSurvey& survey);
+// Starts a survey; bTrackLines keeps the lines of the records of each block cell.
+void startSurvey(ImageSurvey& survey, bool bTrackLines = false);
+
+// The cell of a block that u32Address lies in.
+inline uint32_t lineCellOf(uint32_t u32BlockFirst, uint32_t u32BlockLast, uint32_t u32Address) {
+    return static_cast<uint32_t>(uint64_t{u32Address - u32BlockFirst} * u32LineCells /
+                                 (uint64_t{u32BlockLast} - u32BlockFirst + 1));
+}
 
 // Ends the survey at the end of the file: a long line still being gathered is a line too.
 void endSurvey(ImageSurvey& survey, const WalkInput& input);

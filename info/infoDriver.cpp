@@ -33,13 +33,14 @@ static InfoResult result;
 static const char* pcArguments[u32MaxArguments + 1];
 
 static void printHelp() {
-    fputs("usage: mhxinfo [--json] [--allow KIND[,KIND...]] <mhxsum's options, or an options file>\n"
+    fputs("usage: mhxinfo [--json | --html] [--allow KIND[,KIND...]] <mhxsum's options, or an options file>\n"
           "       mhxinfo --help | --version\n"
           "\n"
           "Reports what mhxsum's check value covers for the same options: the value, each block's bytes\n"
           "(counted, check word, held but not counted and why, holes), the check word's records, the file's\n"
-          "records and line ends, and a warning with its fix for each pitfall found. Reads the image to its\n"
-          "end and writes no file. Exit status: 0 nothing to warn about, 1 an error (mhxsum's message),\n"
+          "records and line ends, and a warning with its fix for each pitfall found; --json prints it as\n"
+          "one JSON object, --html as one self-contained HTML page. Reads the image to its end and writes\n"
+          "no file. Exit status: 0 nothing to warn about, 1 an error (mhxsum's message),\n"
           "2 warnings, 3 with -p: the image does not hold its value. --allow keeps warnings of the\n"
           "kinds named in the report but out of the exit status. See mhxinfo(1).\n",
           stdout);
@@ -86,8 +87,8 @@ static void onEnd(void* pContext, const WalkEndFacts& facts) {
 // Reads the whole image: the walk, with the survey listening to the end. Returns 0, or 1 after
 // printing ERROR#103 (the file cannot be read or shrinks, or a data record is shorter than its
 // count); the survey then holds the lines read before.
-static int readImage(FILE* pfMhxFile, const WalkInput& input) {
-    startSurvey(survey);
+static int readImage(FILE* pfMhxFile, const WalkInput& input, bool bTrackLines) {
+    startSurvey(survey, bTrackLines);
     for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2)
         prepareAddresses(input.pu32AddressList[u32Index], input.pu32AddressList[u32Index + 1]);
     static WalkInput listened;
@@ -144,7 +145,7 @@ static const char* mhxsumName(const char* pcInfo) {
 }
 
 // Takes out mhxinfo's own options. Returns 0 to go on, or the run's exit status + 1 when done.
-static int takeOwnOptions(int& s32Count, const char* const* ppcVector, bool& bJson) {
+static int takeOwnOptions(int& s32Count, const char* const* ppcVector, ReportFormat& format) {
     if (s32Count > static_cast<int>(u32MaxArguments)) {
         fputs("mhxinfo: too many arguments\n", stderr);
         return 2;
@@ -153,7 +154,9 @@ static int takeOwnOptions(int& s32Count, const char* const* ppcVector, bool& bJs
     for (int s32Index = 0; s32Index < s32Count; s32Index++) {
         const char* pcArgument = ppcVector[s32Index];
         if (s32Index > 0 && strcmp(pcArgument, "--json") == 0) {
-            bJson = true;
+            format = ReportFormat::Json;
+        } else if (s32Index > 0 && strcmp(pcArgument, "--html") == 0) {
+            format = ReportFormat::Html;
         } else if (s32Index > 0 && strncmp(pcArgument, "--allow=", 8) == 0) {
             if (!allowKinds(pcArgument + 8)) return 2;
         } else if (s32Index > 0 && strcmp(pcArgument, "--allow") == 0) {
@@ -209,8 +212,10 @@ int runInfo(int s32Count, const char* const* ppcVector) {
     initScanState(scanState);
     result = InfoResult{};
     result.pcMhxsum = mhxsumName(s32Count > 0 && ppcVector[0] != nullptr ? ppcVector[0] : "mhxinfo");
-    bool bJson = false;
-    const int s32Done = takeOwnOptions(s32Count, ppcVector, bJson);
+    result.s32Arguments = s32Count;
+    result.ppcArguments = ppcVector;
+    ReportFormat format = ReportFormat::Text;
+    const int s32Done = takeOwnOptions(s32Count, ppcVector, format);
     if (s32Done != 0) return s32Done - 1;
 
     // mhxsum's run sequence up to the walk, with its messages; where mhxsum ends with none, why.
@@ -227,7 +232,7 @@ int runInfo(int s32Count, const char* const* ppcVector) {
     const WalkInput input{settings.u32AddressList, settings.u8AddressCount, settings.u8Algorithm,
                           settings.u32CheckAddress};
     // A failed reading ends mhxsum with ERROR#103; the report tells the lines read before it.
-    const bool bReadFailed = readImage(pfMhxFile, input) != 0;
+    const bool bReadFailed = readImage(pfMhxFile, input, format == ReportFormat::Html) != 0;
 
     // Whether mhxsum would print or patch the value, or stop with a message.
     const char* pcIncomplete = incompleteBlocksMessage(scanState, settings);
@@ -258,7 +263,7 @@ int runInfo(int s32Count, const char* const* ppcVector) {
     result.pSurvey = &survey;
     result.pState = &scanState;
     result.pPlan = &plan;
-    printReport(result, bJson);
+    printReport(result, format);
     if (fflush(stdout) != 0) return 1;
     return result.s32ExitStatus;
 }

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "info/htmlReport.h"
 #include "scan/hexText.h"
 
 // The check word's value as the file holds it now, when both bytes are there: from the records a
 // patch would change, else from the first records that hold them.
-static bool valueInFile(const InfoResult& result, uint16_t& u16Value) {
+bool valueInFile(const InfoResult& result, uint16_t& u16Value) {
     const uint32_t u32Check = result.pSettings->u32CheckAddress;
     if (result.u8PlanKnown) {
         const PatchPlan& plan = *result.pPlan;
@@ -28,7 +29,7 @@ static bool valueInFile(const InfoResult& result, uint16_t& u16Value) {
 
 // What a loader that writes the records in file order leaves at the check word: the last holders'
 // bytes. False when a byte is in no data record.
-static bool loaderValue(const InfoResult& result, uint16_t& u16Value) {
+bool loaderValue(const InfoResult& result, uint16_t& u16Value) {
     const ImageSurvey& survey = *result.pSurvey;
     if (survey.checkByte[0].u32Holders == 0 || survey.checkByte[1].u32Holders == 0) return false;
     u16Value = static_cast<uint16_t>(survey.checkByte[1].u8LastValue << 8 | survey.checkByte[0].u8LastValue);
@@ -37,7 +38,7 @@ static bool loaderValue(const InfoResult& result, uint16_t& u16Value) {
 
 // Whether the image holds its value: the records mhxsum patches hold it, and so does what a loader
 // leaves at the check word.
-static bool holdsValue(const InfoResult& result) {
+bool holdsValue(const InfoResult& result) {
     uint16_t u16Now = 0;
     uint16_t u16Loaded = 0;
     return result.u8ValueKnown && valueInFile(result, u16Now) && u16Now == result.pState->u16CheckValue &&
@@ -45,27 +46,27 @@ static bool holdsValue(const InfoResult& result) {
 }
 
 // The check word straddles two records: those mhxsum patches, where it knows them.
-static bool straddles(const InfoResult& result) {
+bool straddles(const InfoResult& result) {
     if (result.u8PlanKnown) return result.pPlan->u8Straddles != 0;
     const ImageSurvey& survey = *result.pSurvey;
     return survey.checkByte[0].u32Holders != 0 && survey.checkByte[0].u8FirstIsLast;
 }
 
 // The block (1-based) that holds u32Address, or 0.
-static uint32_t blockOf(const RunSettings& settings, uint32_t u32Address) {
+uint32_t blockOf(const RunSettings& settings, uint32_t u32Address) {
     for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
         if (u32Address >= settings.u32AddressList[u32Index] && u32Address <= settings.u32AddressList[u32Index + 1])
             return u32Index / 2 + 1;
     return 0;
 }
 
-static const char* algorithmName(const RunSettings& settings) {
+const char* algorithmName(const RunSettings& settings) {
     return settings.u8Algorithm == CheckAlgorithm::Crc16 ? "CRC16" : "Checksum";
 }
 
 // Addresses of the block that S2 data records hold: those counted or held and not counted by the
 // walk's records, and the check word's bytes where a data record holds them.
-static uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) {
+uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) {
     const RunSettings& settings = *result.pSettings;
     const BlockCover& cover = result.blockCover[u32Block];
     uint32_t u32Held = addressesIn(cover, Cover::Counted) + addressesIn(cover, Cover::AfterComplete) +
@@ -126,7 +127,7 @@ static const char* skippedWhyJson(LineVerdict verdict) {
 }
 
 struct WarningSink {
-    bool bJson;
+    ReportFormat format;
     uint32_t u32Printed;    // every warning printed
     uint32_t u32Counted;    // those not allowed: they make the exit status 2
     uint32_t u32Fixable;    // those not allowed that have a fix
@@ -141,6 +142,15 @@ static void printFixText(const FixRecipe& recipe, const FixContext& context) {
     for (uint32_t u32Command = 0; u32Command < u32Commands; u32Command++) {
         if (u32Command != 0) fputs(" && ", stdout);
         printShellCommand(commands[u32Command]);
+    }
+}
+
+static void printFixHtml(const FixRecipe& recipe, const FixContext& context) {
+    static FixCommand commands[2];
+    const uint32_t u32Commands = buildFix(recipe, context, commands);
+    for (uint32_t u32Command = 0; u32Command < u32Commands; u32Command++) {
+        if (u32Command != 0) fputs(" &amp;&amp; ", stdout);
+        printShellCommand(commands[u32Command], true);
     }
 }
 
@@ -171,7 +181,22 @@ static void warn(const InfoResult& result, WarningSink& sink, WarningKind kind, 
     if (bUnreadable) pRecipe = nullptr;
     static const char* const pcUnreadable =
         " (no command: srec_cat cannot read the image while it holds S2 lines that are no record)";
-    if (sink.bJson) {
+    if (sink.format == ReportFormat::Count) {
+        // Counted only.
+    } else if (sink.format == ReportFormat::Html) {
+        if (sink.u32Printed == 0) fputs("<ol>\n", stdout);
+        printf("<li class=\"warning%s\" data-kind=\"%s\"><p>%s", bAllowed ? " allowed" : "", warningKindName(kind),
+               bAllowed ? "(allowed) " : "");
+        printHtmlText(pcText);
+        if (bUnreadable) printHtmlText(pcUnreadable);
+        fputs("</p>", stdout);
+        if (pRecipe != nullptr) {
+            fputs("<pre class=\"fix\"><code>", stdout);
+            printFixHtml(*pRecipe, sink.context);
+            fputs("</code></pre>", stdout);
+        }
+        fputs("</li>\n", stdout);
+    } else if (sink.format == ReportFormat::Json) {
         printf("%s\n    {\"kind\": \"%s\", \"allowed\": %s, \"text\": ", sink.u32Printed == 0 ? "" : ",",
                warningKindName(kind), bAllowed ? "true" : "false");
         static char u8Joined[1024];
@@ -505,10 +530,10 @@ static void warnImage(const InfoResult& result, WarningSink& sink) {
 }
 
 // Every warning, then the one fix for all of them; sets the warning counts and the exit status.
-static void warnAll(InfoResult& result, bool bJson) {
+void printWarnings(InfoResult& result, ReportFormat format) {
     static WarningSink sink;
     sink = WarningSink{};
-    sink.bJson = bJson;
+    sink.format = format;
     sink.context = FixContext{result.pSettings, result.pcMhxsum, result.pSurvey->outOfOrder.u32Count != 0,
                               result.pSurvey->badChecksum.u32Count != 0};
     sink.bSrecReadable = result.pSurvey->skippedLines.u32Count == 0 && result.readFailure != ReadFailure::ShortRecord;
@@ -522,7 +547,18 @@ static void warnAll(InfoResult& result, bool bJson) {
                            : result.pSettings->u8PatchRequested && !holdsValue(result) ? 3
                            : sink.u32Counted != 0                                            ? 2
                                                                                              : 0;
-    if (bJson) {
+    if (format == ReportFormat::Count) return;
+    if (format == ReportFormat::Html) {
+        fputs(sink.u32Printed == 0 ? "<p>None.</p>\n" : "</ol>\n<h3>Fix all</h3>\n", stdout);
+        if (sink.u32Printed == 0) return;
+        if (sink.u32Fixable == 0) {
+            fputs("<p class=\"fix-all\">No warning left has a command.</p>\n", stdout);
+        } else {
+            fputs("<pre class=\"fix-all\"><code>", stdout);
+            printFixHtml(sink.combined, sink.context);
+            fputs("</code></pre>\n", stdout);
+        }
+    } else if (format == ReportFormat::Json) {
         printf("%s],\n  ", sink.u32Printed == 0 ? "" : "\n  ");
         printFixJson(sink.u32Fixable != 0 ? &sink.combined : nullptr, sink.context);
         printf(",\n  \"exit_status\": %d\n}\n", result.s32ExitStatus);
@@ -710,7 +746,7 @@ static void printTextReport(InfoResult& result) {
     for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) printBlockText(result, u32Block);
     printCheckWordText(result);
     printFileText(*result.pSurvey, settings);
-    warnAll(result, false);
+    printWarnings(result, ReportFormat::Text);
 }
 
 // --- JSON ----------------------------------------------------------------------------------------
@@ -819,6 +855,18 @@ static void printFileJson(const ImageSurvey& survey) {
             printf("    \"%s\": null,\n", span.pcName);
         }
     }
+    const struct {
+        const char* pcName;
+        const DataRanges* pRanges;
+    } lists[] = {{"s2_ranges", &survey.s2Ranges}, {"s1_s3_ranges", &survey.otherRanges}};
+    for (const auto& list : lists) {
+        printf("    \"%s\": {\"bytes\": %llu, \"joined\": %s, \"ranges\": [", list.pcName,
+               static_cast<unsigned long long>(list.pRanges->u64Bytes), list.pRanges->u8Joined ? "true" : "false");
+        for (uint32_t u32Range = 0; u32Range < list.pRanges->u32Count; u32Range++)
+            printf("%s[%llu, %llu]", u32Range == 0 ? "" : ", ", static_cast<unsigned long long>(list.pRanges->u64First[u32Range]),
+                   static_cast<unsigned long long>(list.pRanges->u64Last[u32Range]));
+        printf("]},\n");
+    }
     printf("    \"final_line_end\": %s,\n", survey.u8NoFinalLineEnd ? "false" : "true");
     if (survey.u8CtrlZ) {
         printf("    \"ctrl_z\": {\"offset\": %llu, \"bytes_follow\": %s}},\n",
@@ -877,13 +925,14 @@ static void printJsonReport(InfoResult& result) {
         if (isAllowed(result, static_cast<WarningKind>(u32Kind)))
             printf("%s\"%s\"", u32Listed++ == 0 ? "" : ", ", warningKindName(static_cast<WarningKind>(u32Kind)));
     printf("],\n  \"warnings\": [");
-    warnAll(result, true);
+    printWarnings(result, ReportFormat::Json);
 }
 
-void printReport(InfoResult& result, bool bJson) {
-    if (bJson) {
-        printJsonReport(result);
-    } else {
-        printTextReport(result);
+void printReport(InfoResult& result, ReportFormat format) {
+    switch (format) {
+        case ReportFormat::Json: printJsonReport(result); break;
+        case ReportFormat::Html: printHtmlReport(result); break;
+        case ReportFormat::Text: printTextReport(result); break;
+        case ReportFormat::Count: printWarnings(result, ReportFormat::Count); break;
     }
 }

@@ -42,12 +42,36 @@ struct InfoResult {
     uint32_t u32FailedDataCount;   // the data bytes the failed record's count claims
     const char* pcProcedureMessage;  // ERROR#105 when the procedure file cannot be created, or null
     const char* pcIgnoredLastToken;  // the options file's last token when it is an option, or null
+    int s32Arguments;             // the command line, as given
+    const char* const* ppcArguments;
     uint32_t u32AllowedKinds;     // bit k: warnings of kind k are reported but leave the exit status alone
     const char* pcMhxsum;         // mhxsum as the reader has it, for the fixes that patch
     uint32_t u32Warnings;         // set by the report: the warnings not allowed
     int s32ExitStatus;            // set by the report: 0, 1 an error, 2 warnings, 3 the value not held
 };
 
-// Prints the report on standard output, as text or as JSON, counts its warnings and sets the exit
-// status.
-void printReport(InfoResult& result, bool bJson);
+enum class ReportFormat : uint8_t { Text, Json, Html, Count };
+
+// Prints the report on standard output, as text, JSON or an HTML page, counts its warnings and sets
+// the exit status.
+void printReport(InfoResult& result, ReportFormat format);
+
+// --- the facts every form of the report shares ----------------------------------------------------
+
+// The check word's value as the records mhxsum patches hold it (else the first that hold it); false
+// when a byte is in no data record.
+bool valueInFile(const InfoResult& result, uint16_t& u16Value);
+// What a loader that writes the records in file order leaves at the check word.
+bool loaderValue(const InfoResult& result, uint16_t& u16Value);
+// The image holds its value: in the records mhxsum patches and as a loader leaves it.
+bool holdsValue(const InfoResult& result);
+// The check word straddles two records (those mhxsum patches, where it knows them).
+bool straddles(const InfoResult& result);
+// The block (1-based) that holds u32Address, or 0.
+uint32_t blockOf(const RunSettings& settings, uint32_t u32Address);
+const char* algorithmName(const RunSettings& settings);
+// Addresses of the block (0-based) that S2 data records hold.
+uint32_t heldByS2(const InfoResult& result, uint32_t u32Block);
+// Every warning in the form asked for (Count prints nothing), then the fix for all; sets the
+// warning count and the exit status. HTML: the items of a list, then the fix for all.
+void printWarnings(InfoResult& result, ReportFormat format);

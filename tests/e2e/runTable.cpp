@@ -596,7 +596,7 @@ const InfoCase infoCases[] = {
          "warning: the check word's low byte is held by 2 records, the first at lines 3 and 4; mhxsum patches only one, and a loader writing in file order keeps the last; the fix keeps the last and writes each address once\n"
          "  fix: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment\n"
          "warning: the image does not hold its value: 0x296D at 0x1002, where the file holds 0xFFFF; patch it\n"
-         "  fix: mhxsum -ran 1000,1003 -p 1002 -mhx twice.mhx\n"
+         "  fix: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment && mhxsum -ran 1000,1003 -p 1002 -mhx fixed.mhx\n"
          "fix all: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment && mhxsum -ran 1000,1003 -p 1002 -mhx fixed.mhx\n",
      "", 3},
     {"wrong_checksum", {"-ran", "1000,100F", "-mhx", "badsum.mhx"},

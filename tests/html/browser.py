@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""mhxinfo --html in a real browser: pages made from small pitfall images open in headless
+chromium with no console message; the DOM holds each block's segments (their count, their reasons,
+their addresses in the tooltips); a header and a file name made of HTML and script show as text and
+run nothing; narrow runs are drawn together with an honest note; every page is valid HTML (tidy);
+and a screenshot of the example image's page is a PNG that is not blank. With --screenshot FILE it
+only writes that screenshot (the README's picture). Exits 77 (skipped) without chromium or tidy.
+"""
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+SKIP = 77
+HDR = "S00600004844521B\r\n"
+END = "S804000000FB\r\n"
+
+
+def record(kind, address, data):
+    width = {"S1": 2, "S2": 3}[kind]
+    body = bytes([len(data) + width + 1]) + address.to_bytes(width, "big") + data
+    return kind + body.hex().upper() + "%02X" % (0xFF - sum(body) & 0xFF) + "\r\n"
+
+
+def header(text):
+    body = bytes([len(text) + 3, 0, 0]) + text.encode()
+    return "S0" + body.hex().upper() + "%02X" % (0xFF - sum(body) & 0xFF) + "\r\n"
+
+
+def data(first, last, kind="S2"):
+    return "".join(record(kind, a, bytes(range(min(16, last - a + 1)))) for a in range(first, last + 1, 16))
+
+
+# name, mhxinfo arguments before -mhx, image, and the segments each block must show: (class, first,
+# last) in order.
+PAGES = [
+    ("holes", ["-ran", "1000,103F"], HDR + data(0x1000, 0x100F) + data(0x1030, 0x103F) + END,
+     [[("counted", 0x1000, 0x100F), ("hole", 0x1010, 0x102F), ("counted", 0x1030, 0x103F)]]),
+    ("out_of_order", ["-ran", "1000,101F"], HDR + data(0x1010, 0x101F) + data(0x1000, 0x100F) + END,
+     [[("after-complete", 0x1000, 0x100F), ("counted", 0x1010, 0x101F)]]),
+    ("completing_record", ["-ran", "1000,100F,1010,101F"], HDR + record("S2", 0x1008, bytes(16)) + data(0x1018, 0x101F) + END,
+     [[("hole", 0x1000, 0x1007), ("counted", 0x1008, 0x100F)],
+      [("completing-record", 0x1010, 0x1017), ("counted", 0x1018, 0x101F)]]),
+    ("s1_records", ["-ran", "1000,101F"], HDR + data(0x1000, 0x100F, "S1") + data(0x1010, 0x101F) + END,
+     [[("s1-s3-records", 0x1000, 0x100F), ("counted", 0x1010, 0x101F)]]),
+    ("address_zero", ["-ran", "0,1F"], HDR + data(0x0, 0xF) + data(0x10, 0x1F) + END,
+     [[("check-word", 0x0, 0x1), ("address-zero", 0x2, 0xF), ("counted", 0x10, 0x1F)]]),
+    ("check_word", ["-ran", "1000,100F", "-p", "1004"], HDR + data(0x1000, 0x100F) + END,
+     [[("counted", 0x1000, 0x1003), ("check-word", 0x1004, 0x1005), ("counted", 0x1006, 0x100F)]]),
+]
+# A header and a file name of HTML and script: shown as those characters, run as nothing.
+HOSTILE_HEADER = "<script>document.title='ran'</script>&amp;"
+HOSTILE_NAME = "\"><img src=x onerror=\"document.title='ran'\">.mhx"
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, **kwargs)
+
+
+def chromium(page, work, *args):
+    """Headless chromium on a page: its standard output and the console lines of its log."""
+    result = run(["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                  "--user-data-dir=" + os.path.join(work, "profile"), "--enable-logging=stderr", "--v=0",
+                  *args, "file://" + page])
+    log = result.stderr.decode("utf-8", "replace")
+    console = [line for line in log.splitlines() if "CONSOLE" in line or "Refused" in line or "Uncaught" in line]
+    return result.stdout.decode("utf-8", "replace"), console
+
+
+def make_page(info, work, name, args, image, image_name="f.mhx"):
+    with open(os.path.join(work, image_name), "w", newline="") as handle:
+        handle.write(image)
+    result = run([info, "--html", *args, "-mhx", image_name], cwd=work)
+    page = os.path.join(work, name + ".html")
+    with open(page, "wb") as handle:
+        handle.write(result.stdout)
+    return page, result
+
+
+def tidy_errors(page):
+    result = run(["tidy", "-q", "-e", page])
+    return [] if result.returncode == 0 else [result.stderr.decode("utf-8", "replace").strip()]
+
+
+def segments(dom):
+    """The segments of each block bar, in order: (class, first, last, title)."""
+    blocks = []
+    for bar in re.findall(r'<svg class="bar".*?</svg>', dom, re.S):
+        blocks.append([(m.group(1), int(m.group(2)), int(m.group(3)), m.group(4)) for m in re.finditer(
+            r'<rect class="seg ([a-z0-9-]+)" data-first="(\d+)" data-last="(\d+)"[^>]*><title>(.*?)</title>', bar, re.S)])
+    return blocks
+
+
+def png_is_drawn(path):
+    """The PNG decodes and holds more than a few distinct byte values: something is drawn."""
+    with open(path, "rb") as handle:
+        raw = handle.read()
+    if raw[:8] != b"\x89PNG\r\n\x1a\n":
+        return False
+    at, idat, width = 8, b"", 0
+    while at < len(raw):
+        length, kind = struct.unpack(">I4s", raw[at:at + 8])
+        if kind == b"IHDR":
+            width = struct.unpack(">I", raw[at + 8:at + 12])[0]
+        if kind == b"IDAT":
+            idat += raw[at + 8:at + 8 + length]
+        at += 12 + length
+    pixels = zlib.decompress(idat)
+    return width > 0 and len(set(pixels)) > 16
+
+
+def screenshot(info, out, work):
+    examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+    shutil.copy(os.path.join(examples, "paged.mhx"), os.path.join(work, "paged.mhx"))
+    result = run([info, "--html", "-ran", "7F8000,7FBFFF,7FC000,7FFFFF", "-mhx", "paged.mhx"], cwd=work)
+    page = os.path.join(work, "paged.html")
+    with open(page, "wb") as handle:
+        handle.write(result.stdout)
+    _, console = chromium(page, work, "--hide-scrollbars", "--window-size=1100,1300", "--screenshot=" + os.path.abspath(out))
+    return console
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--info", required=True, help="the mhxinfo to test")
+    parser.add_argument("--screenshot", help="only write the example page's screenshot to this PNG file")
+    args = parser.parse_args()
+    if shutil.which("chromium") is None or shutil.which("tidy") is None:
+        print("chromium or tidy not found (Debian: chromium, tidy): skipped")
+        sys.exit(SKIP)
+    info = os.path.abspath(args.info)
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        if args.screenshot:
+            console = screenshot(info, args.screenshot, work)
+            sys.exit(1 if console or not png_is_drawn(args.screenshot) else 0)
+        for name, options, image, want in PAGES:
+            page, result = make_page(info, work, name, options, image)
+            failures += ["%s: %s" % (name, e) for e in tidy_errors(page)]
+            dom, console = chromium(page, work, "--dump-dom")
+            failures += ["%s: console: %s" % (name, line) for line in console]
+            got = segments(dom)
+            shown = [[(kind, first, last) for kind, first, last, _ in block] for block in got]
+            if shown != want:
+                failures.append("%s: segments %r, expected %r" % (name, shown, want))
+            for block in got:
+                for kind, first, last, title in block:
+                    if not title.startswith("0x%X-0x%X, " % (first, last)):
+                        failures.append("%s: %s segment's title %r" % (name, kind, title))
+        # Narrow runs are drawn together, and the page says how many and what they hold.
+        gaps = "".join(record("S2", a, bytes(6)) for a in range(0x1000, 0x5000, 8))
+        page, _ = make_page(info, work, "narrow", ["-ran", "1000,4FFF"], HDR + gaps + END)
+        dom, console = chromium(page, work, "--dump-dom")
+        failures += ["narrow: console: %s" % line for line in console]
+        mixed = [s for block in segments(dom) for s in block if s[0] == "mixed"]
+        if not mixed or not all(re.match(r"\d+ runs of at most 6 bytes in 0x", s[3]) for s in mixed):
+            failures.append("narrow: no honest mixed segments: %r" % mixed[:3])
+        if len(dom) > 200000:
+            failures.append("narrow: %d bytes of DOM" % len(dom))
+        # HTML and script in the header and the file name: text, and nothing runs.
+        page, result = make_page(info, work, "hostile", ["-ran", "1000,100F"],
+                                 header(HOSTILE_HEADER) + data(0x1000, 0x100F) + END, HOSTILE_NAME)
+        failures += ["hostile: %s" % e for e in tidy_errors(page)]
+        dom, console = chromium(page, work, "--dump-dom")
+        failures += ["hostile: console: %s" % line for line in console]
+        if re.search(r"<script|<img", dom, re.I) or "<title>mhxinfo: " not in dom or "ran" in re.sub(r"[^<]*", "", dom.split("<title>")[1].split("</title>")[0]):
+            failures.append("hostile: markup from the image in the page:\n%s" % dom[:2000])
+        escaped_header = HOSTILE_HEADER.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+        if escaped_header not in dom or "&lt;img src=x onerror=" not in dom:
+            failures.append("hostile: the header or the name does not read as written")
+        # The example page's picture.
+        png = os.path.join(work, "example.png")
+        console = screenshot(info, png, work)
+        failures += ["screenshot: console: %s" % line for line in console]
+        if not png_is_drawn(png):
+            failures.append("screenshot: blank or no PNG")
+    for failure in failures:
+        print(failure)
+    print("%d pages checked in chromium, %d failures" % (len(PAGES) + 3, len(failures)))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
