@@ -1091,6 +1091,56 @@ void expectBlocksAddUp(const std::string& json, const char* pcRow) {
     EXPECT_EQ(blocks, listed) << pcRow << ": every block's figures must be read";
 }
 
+// The figures of an HTML report, as its data-* attributes: the verdict's, then each block's.
+std::vector<unsigned long long> htmlFigures(const std::string& html) {
+    std::vector<unsigned long long> figures;
+    const std::regex verdict("<section id=\"verdict\" data-exit-status=\"(\\d+)\" data-warnings=\"(\\d+)\""
+                             "(?: data-value=\"(\\d+)\")?");
+    std::smatch m;
+    if (std::regex_search(html, m, verdict))
+        figures = {std::stoull(m[1]), std::stoull(m[2]), m[3].matched ? std::stoull(m[3]) : 99999};
+    const std::regex block("data-first=\"(\\d+)\" data-last=\"(\\d+)\" data-size=\"(\\d+)\" data-counted=\"(\\d+)\" "
+                           "data-check-word=\"(\\d+)\" data-held-not-counted=\"(\\d+)\" data-after-complete=\"(\\d+)\" "
+                           "data-completing-record=\"(\\d+)\" data-address-zero=\"(\\d+)\" data-s1-s3-records=\"(\\d+)\" "
+                           "data-holes=\"(\\d+)\" data-hole-runs=\"(\\d+)\" data-held-by-s2=\"(\\d+)\" "
+                           "data-bytes-fed=\"(\\d+)\"");
+    for (std::sregex_iterator it(html.begin(), html.end(), block), end; it != end; ++it)
+        for (size_t i = 1; i < it->size(); i++) figures.push_back(std::stoull((*it)[i]));
+    return figures;
+}
+
+// The same figures of a JSON report.
+std::vector<unsigned long long> jsonFigures(const std::string& json) {
+    std::vector<unsigned long long> figures;
+    std::smatch m;
+    const std::regex status("\"exit_status\": (\\d+)");
+    const std::regex value("\"value\": (\\d+|null),");
+    const std::regex counted("\"allowed\": false, \"text\"");
+    const unsigned long long warnings = static_cast<unsigned long long>(
+        std::distance(std::sregex_iterator(json.begin(), json.end(), counted), std::sregex_iterator()));
+    if (std::regex_search(json, m, status)) figures.push_back(std::stoull(m[1]));
+    figures.push_back(warnings);
+    if (std::regex_search(json, m, value)) figures.push_back(m[1] == "null" ? 99999 : std::stoull(m[1]));
+    const std::regex block("\\{\"first\": (\\d+), \"last\": (\\d+), \"size\": (\\d+), \"counted\": (\\d+), "
+                           "\"check_word\": (\\d+),\\s*\"held_not_counted\": \\{\"total\": (\\d+), \"after_complete\": (\\d+), "
+                           "\"completing_record\": (\\d+), \"address_zero\": (\\d+), \"s1_s3_records\": (\\d+)\\},\\s*"
+                           "\"holes\": \\{\"bytes\": (\\d+), \"runs\": (\\d+), [^}]*\\},\\s*\"held_by_s2\": (\\d+), "
+                           "\"bytes_fed\": (\\d+)");
+    for (std::sregex_iterator it(json.begin(), json.end(), block), end; it != end; ++it)
+        for (size_t i = 1; i < it->size(); i++) figures.push_back(std::stoull((*it)[i]));
+    return figures;
+}
+
+// The HTML page of a row carries the JSON report's figures, and the same exit status.
+void expectHtmlAsJson(const Case& c, const Outcome& json, const char* pcArgv0) {
+    const Outcome html = runRow(c, "", INFO_PATH, pcArgv0, {"--html"});
+    EXPECT_EQ(html.status, json.status) << c.name;
+    const auto figures = jsonFigures(json.out);
+    EXPECT_GE(figures.size(), 3u) << c.name << json.out;
+    EXPECT_EQ(htmlFigures(html.out), figures) << c.name;
+    removeScratch(html);
+}
+
 // mhxinfo with the same arguments, through the same reader and walk: the same value, or the same
 // message; nothing written. A procedure file it does not write cannot fail (ERROR#105).
 class InfoAgrees : public testing::TestWithParam<Case> {};
@@ -1100,6 +1150,7 @@ TEST_P(InfoAgrees, Row) {
     const Tool t = tool();
     if (!t.launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
     const Outcome run = runRow(c, "", INFO_PATH, "mhxsum", {"--json"});
+    if (run.status != 1 || run.out.find("\"value\"") != std::string::npos) expectHtmlAsJson(c, run, "mhxsum");
 
     unsigned sumValue = 0;
     const size_t result = resultLine(c.err, sumValue);
@@ -1161,6 +1212,7 @@ TEST_P(InfoReport, Row) {
     const Outcome json = runRow(c, "", INFO_PATH, "mhxinfo", {"--json"});
     EXPECT_EQ(json.status, ic.status) << ic.name;
     expectBlocksAddUp(json.out, ic.name);
+    expectHtmlAsJson(c, json, "mhxinfo");
     removeScratch(json);
 }
 
