@@ -79,6 +79,7 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
   compute=("$sum" -ran "0,$last" -mhx "$image")
   patch=("$sum" -ran "0,$last" -mhx "$work/$name-patch.mhx" -p "$check")
   report=("$info" -ran "0,$last" -mhx "$image")
+  page=("$info" --html -ran "0,$last" -mhx "$image")
   mapped=("$PWD/build-bench-mapped/mhxsum" -ran "0,$last" -mhx "$image")
   mapped_info=("$PWD/build-bench-mapped/mhxinfo" -ran "0,$last" -mhx "$image")
   portable=("$PWD/build-bench-portable/mhxsum" -ran "0,$last" -mhx "$image")
@@ -89,45 +90,49 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
     hyperfine -N --style none --runs "$((per_round * times))" --warmup 1 --export-json "$work/$name-$round.json" \
       -n mhxsum "${compute[*]}" -n "mhxsum -p" "${patch[*]}" -n mhxinfo "${report[*]}" -n srec_cat "${srec[*]}" \
       -n cksum "cksum $image" -n "mhxsum, mapped" "${mapped[*]}" -n "mhxinfo, mapped" "${mapped_info[*]}" \
-      -n "mhxsum, portable" "${portable[*]}" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
+      -n "mhxsum, portable" "${portable[*]}" -n "mhxinfo --html" "${page[*]}" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
   done
   rss="$(peak "${compute[@]}") $(peak "${patch[@]}") $(peak "${report[@]}") $(peak "${srec[@]}") $(peak cksum "$image")"
-  rss="$rss $(peak "${mapped[@]}") $(peak "${mapped_info[@]}") $(peak "${portable[@]}")"
+  rss="$rss $(peak "${mapped[@]}") $(peak "${mapped_info[@]}") $(peak "${portable[@]}") $(peak "${page[@]}")"
   ipl="$(per_line "$lines" "${compute[@]}") $(per_line "$lines" "${patch[@]}") $(per_line "$lines" "${report[@]}")"
   rows+=("$name $(stat -c %s "$image") $work/$name $rss $ipl")
   if [ "$name" = 16MiB ]; then
     tac "$image" >"$work/backwards.mhx"
     backwards=$(peak "$info" -ran "0,$last" -mhx "$work/backwards.mhx")
+    backwards_page=$("$info" --html -ran "0,$last" -mhx "$work/backwards.mhx" | wc -c)
+    forwards_page=$("${page[@]}" | wc -c)
   fi
 done
 
-python3 - "$backwards" "${rows[@]}" <<'PY'
+python3 - "$backwards" "$backwards_page" "$forwards_page" "${rows[@]}" <<'PY'
 import json, statistics, sys
-backwards, rows = sys.argv[1], [r.split() for r in sys.argv[2:]]
+backwards, backwards_page, forwards_page, rows = sys.argv[1], sys.argv[2], sys.argv[3], [r.split() for r in sys.argv[4:]]
 print("| image | tool | median ms | ÷ cksum | srec_cat ÷ tool | MB/s of text | peak RSS KiB | instructions per line |")
 print("|---|---|---|---|---|---|---|---|")
 notes = []
 for name, size, path, *rest in rows:
-    rss, ipl = rest[:8], rest[8:] + ["", "", ""]
+    rss, ipl = rest[:9], rest[9:] + ["", "", ""]
     times = {}
     for round in range(1, 6):
         for r in json.load(open("%s-%d.json" % (path, round)))["results"]:
             times.setdefault(r["command"], []).extend(r["times"])
     med = {command: statistics.median(t) * 1000 for command, t in times.items()}
     tools = ["mhxsum", "mhxsum -p", "mhxinfo", "srec_cat", "cksum", "mhxsum, mapped", "mhxinfo, mapped",
-             "mhxsum, portable"]
+             "mhxsum, portable", "mhxinfo --html"]
     for i, tool in enumerate(tools):
         print("| %s (%.1f MB) | %s | %.1f | %.2f | %.1f | %.0f | %s | %s |" % (
             name, int(size) / 1e6, tool, med[tool], med[tool] / med["cksum"], med["srec_cat"] / med[tool],
             int(size) / 1e3 / med[tool], rss[i], ipl[i] if i < 3 else ""))
     notes.append("%s: patch ÷ compute %.2f, mhxinfo ÷ mhxsum %.2f; mapped ÷ buffered: mhxsum %.2f, mhxinfo %.2f;"
-                 " portable ÷ vector paths %.2f" % (
+                 " portable ÷ vector paths %.2f; mhxinfo --html ÷ mhxinfo %.2f" % (
         name, med["mhxsum -p"] / med["mhxsum"], med["mhxinfo"] / med["mhxsum"],
         med["mhxsum, mapped"] / med["mhxsum"], med["mhxinfo, mapped"] / med["mhxinfo"],
-        med["mhxsum, portable"] / med["mhxsum"]))
+        med["mhxsum, portable"] / med["mhxsum"], med["mhxinfo --html"] / med["mhxinfo"]))
 print()
 for note in notes:
     print(note)
 print("mhxinfo on the 16 MiB image with its lines backwards (every block byte held, not counted): peak RSS %s KiB"
       % backwards)
+print("mhxinfo --html page: %s bytes for the 16 MiB image, %s bytes with its lines backwards"
+      % (forwards_page, backwards_page))
 PY
