@@ -385,7 +385,7 @@ static inline void endTally(ImageSurvey& survey, const PlainTally& tally, uint32
 // address order (its type is S2). Returns its number.
 static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, const char* pcLine, uint32_t u32RawBytes,
                                        uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data,
-                                       const WalkInput& input) {
+                                       const WalkInput& input, bool bNoteData = true) {
     const uint64_t u64Line = ++tally.u64Line;
     const uint32_t u32Text = recordTextChars(u32Count);
     tally.u64CrLfLines += u32RawBytes == u32Text + 2;
@@ -395,7 +395,8 @@ static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, c
                             u32Checksum + byteSum(pu8Data, u32Count);
     if (!isSoundRecordSum(u32Sum)) noteFact(survey.badChecksum, u64Line);
     if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
-    if (u32Address != 0) noteData(survey, true, u32Address, uint64_t{u32Address} + u32Count - 1, u64Line, &input);
+    if (bNoteData && u32Address != 0)
+        noteData(survey, true, u32Address, uint64_t{u32Address} + u32Count - 1, u64Line, &input);
     noteOrder(survey, tally.u64PreviousDataEnd, u32Address, u32Count, u64Line);
     return u64Line;
 }
@@ -424,6 +425,8 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t
     uint32_t u32SpanEnd = u32SpanFirst;  // the address after the stretch so far
     PlainTally tally = startTally(survey);
     uint64_t u64BytesFed = 0;
+    // Where the data lie is noted a stretch at a time too, unless each record's line is kept.
+    const bool bPerRecordData = survey.u8TrackLines != 0;
     for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
         const uint32_t u32Address = batch.u32Address[u32Record];
         const uint32_t u32Bytes = batch.u8DataCount[u32Record];
@@ -435,9 +438,11 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t
             surveyPlainRecord(survey, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data, view, input);
             continue;
         }
-        surveyPlainLine(survey, tally, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data, input);
+        surveyPlainLine(survey, tally, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data, input, bPerRecordData);
         if (u32Address != u32SpanEnd) {
             markCounted(u32SpanFirst, u32SpanEnd - 1);
+            if (!bPerRecordData && u32SpanEnd != u32SpanFirst)
+                noteData(survey, true, u32SpanFirst, u32SpanEnd - 1, tally.u64Line, nullptr);
             u32SpanFirst = u32Address;
         }
         u32SpanEnd = u32Address + u32Bytes;
@@ -446,5 +451,6 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t
     if (!bFedRun) return;
     endTally(survey, tally, u32Count);
     markCounted(u32SpanFirst, u32SpanEnd - 1);
+    if (!bPerRecordData) noteData(survey, true, u32SpanFirst, u32SpanEnd - 1, tally.u64Line, nullptr);
     survey.block[view.u8BlockBefore / 2].u64BytesFed += u64BytesFed;
 }
