@@ -357,7 +357,7 @@ static void printCheckWord(const InfoResult& result) {
         } else {
             printf("line%s", facts.u32Holders == 1 ? "" : "s");
             for (uint32_t u32Holder = 0; u32Holder < facts.u32Holders && u32Holder < u32MaxHolderLines; u32Holder++)
-                printf(" %llu", ull(facts.u64HolderLine[u32Holder]));
+                printf(" %llu (0x%02X)", ull(facts.u64HolderLine[u32Holder]), facts.u8HolderValue[u32Holder]);
             if (facts.u32Holders > u32MaxHolderLines) printf(" &#8230; (%u records)", facts.u32Holders);
         }
         printf("</td></tr>\n");

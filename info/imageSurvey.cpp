@@ -179,7 +179,10 @@ static void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32
             facts.u8FirstIsLast = u32Offset + 1u == u32Count;
         }
         facts.u8LastValue = pu8Data[u32Offset];
-        if (facts.u32Holders < u32MaxHolderLines) facts.u64HolderLine[facts.u32Holders] = u64Line;
+        if (facts.u32Holders < u32MaxHolderLines) {
+            facts.u64HolderLine[facts.u32Holders] = u64Line;
+            facts.u8HolderValue[facts.u32Holders] = pu8Data[u32Offset];
+        }
         facts.u32Holders++;
     }
 }

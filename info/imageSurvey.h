@@ -32,6 +32,7 @@ struct BlockFacts {
 struct CheckByteFacts {
     uint32_t u32Holders;                      // S2 data records holding it
     uint64_t u64HolderLine[u32MaxHolderLines];  // the first of them
+    uint8_t u8HolderValue[u32MaxHolderLines];   // and the byte each holds there
     uint8_t u8FirstValue;                     // its value in the first holder
     uint8_t u8FirstIsLast;                    // it is the last data byte of its first holder
     uint8_t u8LastValue;                      // its value in the last holder: what a loader writing the

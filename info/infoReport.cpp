@@ -78,6 +78,40 @@ uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) {
     return u32Held;
 }
 
+// The S2 data outside every block: the addresses of the S2 ranges that no block holds, and the
+// first stretch of them (first > last for none).
+struct OutsideData {
+    uint64_t u64Addresses;
+    uint32_t u32Stretches;
+    uint64_t u64First, u64Last;
+};
+
+static OutsideData s2OutsideBlocks(const InfoResult& result) {
+    const RunSettings& settings = *result.pSettings;
+    const DataRanges& ranges = result.pSurvey->s2Ranges;
+    OutsideData outside{0, 0, 1, 0};
+    for (uint32_t u32Range = 0; u32Range < ranges.u32Count; u32Range++) {
+        // Walk the range past the blocks, in ascending order, a stretch at a time.
+        uint64_t u64From = ranges.u64First[u32Range];
+        const uint64_t u64To = ranges.u64Last[u32Range];
+        for (uint32_t u32Index = 0; u32Index <= settings.u8AddressCount && u64From <= u64To; u32Index += 2) {
+            const uint64_t u64BlockFirst = u32Index < settings.u8AddressCount ? settings.u32AddressList[u32Index] : u64To + 1;
+            const uint64_t u64BlockLast = u32Index < settings.u8AddressCount ? settings.u32AddressList[u32Index + 1] : u64To;
+            if (u64BlockLast < u64From) continue;
+            const uint64_t u64StretchLast = (u64BlockFirst <= u64To ? u64BlockFirst : u64To + 1) - 1;
+            if (u64BlockFirst > u64From) {
+                if (outside.u32Stretches++ == 0) {
+                    outside.u64First = u64From;
+                    outside.u64Last = u64StretchLast;
+                }
+                outside.u64Addresses += u64StretchLast - u64From + 1;
+            }
+            u64From = u64BlockLast + 1;
+        }
+    }
+    return outside;
+}
+
 // --- warnings ------------------------------------------------------------------------------------
 
 // The kinds, in the order of WarningKind.
@@ -630,7 +664,8 @@ static void printCheckWordText(const InfoResult& result) {
         }
         printf("line");
         for (uint32_t u32Holder = 0; u32Holder < facts.u32Holders && u32Holder < u32MaxHolderLines; u32Holder++)
-            printf(" %llu", static_cast<unsigned long long>(facts.u64HolderLine[u32Holder]));
+            printf(facts.u32Holders > 1 ? " %llu (0x%02X)" : " %llu", static_cast<unsigned long long>(facts.u64HolderLine[u32Holder]),
+                   facts.u8HolderValue[u32Holder]);
         if (facts.u32Holders > u32MaxHolderLines) printf(" ...");
         printf("%s\n", facts.u32Holders > 1 ? " (held again later)" : "");
     }
@@ -649,7 +684,9 @@ static void printCheckWordText(const InfoResult& result) {
     }
 }
 
-static void printFileText(const ImageSurvey& survey, const RunSettings& settings) {
+static void printFileText(const InfoResult& result) {
+    const ImageSurvey& survey = *result.pSurvey;
+    const RunSettings& settings = *result.pSettings;
     const char* pcEnds = survey.u64CrLfLines != 0 && survey.u64LfLines != 0 ? "mixed"
                          : survey.u64CrLfLines != 0                         ? "CR LF"
                          : survey.u64LfLines != 0                           ? "LF"
@@ -678,6 +715,13 @@ static void printFileText(const ImageSurvey& survey, const RunSettings& settings
                                                   survey.u64S2Last > settings.u32AddressList[settings.u8AddressCount - 1]))
         printf("  S2 data: 0x%06llX-0x%06llX\n", static_cast<unsigned long long>(survey.u64S2First),
                static_cast<unsigned long long>(survey.u64S2Last));
+    const OutsideData outside = s2OutsideBlocks(result);
+    if (outside.u32Stretches != 0)
+        printf("  S2 data outside the blocks: %llu byte%s in %u stretch%s, the first 0x%06llX-0x%06llX%s\n",
+               static_cast<unsigned long long>(outside.u64Addresses), outside.u64Addresses == 1 ? "" : "s",
+               outside.u32Stretches, outside.u32Stretches == 1 ? "" : "es", static_cast<unsigned long long>(outside.u64First),
+               static_cast<unsigned long long>(outside.u64Last),
+               survey.s2Ranges.u8Joined ? " (at most: ranges close together were joined)" : "");
     if (survey.u64OtherFirst <= survey.u64OtherLast)
         printf("  S1 and S3 data: 0x%06llX-0x%06llX\n", static_cast<unsigned long long>(survey.u64OtherFirst),
                static_cast<unsigned long long>(survey.u64OtherLast));
@@ -745,7 +789,7 @@ static void printTextReport(InfoResult& result) {
     }
     for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) printBlockText(result, u32Block);
     printCheckWordText(result);
-    printFileText(*result.pSurvey, settings);
+    printFileText(result);
     printWarnings(result, ReportFormat::Text);
 }
 
@@ -799,6 +843,9 @@ static void printCheckWordJson(const InfoResult& result) {
         printf("    \"%s\": {\"holders\": %u, \"lines\": [", u32Byte == 0 ? "low" : "high", facts.u32Holders);
         for (uint32_t u32Holder = 0; u32Holder < facts.u32Holders && u32Holder < u32MaxHolderLines; u32Holder++)
             printf("%s%llu", u32Holder == 0 ? "" : ", ", static_cast<unsigned long long>(facts.u64HolderLine[u32Holder]));
+        printf("], \"values\": [");
+        for (uint32_t u32Holder = 0; u32Holder < facts.u32Holders && u32Holder < u32MaxHolderLines; u32Holder++)
+            printf("%s%u", u32Holder == 0 ? "" : ", ", facts.u8HolderValue[u32Holder]);
         printf("]},\n");
     }
     uint16_t u16Now = 0;
@@ -816,7 +863,8 @@ static void printCheckWordJson(const InfoResult& result) {
     printf("\"holds_value\": %s},\n", holdsValue(result) ? "true" : "false");
 }
 
-static void printFileJson(const ImageSurvey& survey) {
+static void printFileJson(const InfoResult& result) {
+    const ImageSurvey& survey = *result.pSurvey;
     printf("  \"file\": {\"lines\": %llu, \"lf_lines\": %llu, \"crlf_lines\": %llu, \"records\": {",
            static_cast<unsigned long long>(survey.u64Lines), static_cast<unsigned long long>(survey.u64LfLines),
            static_cast<unsigned long long>(survey.u64CrLfLines));
@@ -866,6 +914,15 @@ static void printFileJson(const ImageSurvey& survey) {
             printf("%s[%llu, %llu]", u32Range == 0 ? "" : ", ", static_cast<unsigned long long>(list.pRanges->u64First[u32Range]),
                    static_cast<unsigned long long>(list.pRanges->u64Last[u32Range]));
         printf("]},\n");
+    }
+    const OutsideData outside = s2OutsideBlocks(result);
+    printf("    \"s2_outside_blocks\": {\"bytes\": %llu, \"stretches\": %u, \"first\": ",
+           static_cast<unsigned long long>(outside.u64Addresses), outside.u32Stretches);
+    if (outside.u32Stretches != 0) {
+        printf("[%llu, %llu]},\n", static_cast<unsigned long long>(outside.u64First),
+               static_cast<unsigned long long>(outside.u64Last));
+    } else {
+        printf("null},\n");
     }
     printf("    \"final_line_end\": %s,\n", survey.u8NoFinalLineEnd ? "false" : "true");
     if (survey.u8CtrlZ) {
@@ -919,7 +976,7 @@ static void printJsonReport(InfoResult& result) {
         printf("null,\n");
     }
     printCheckWordJson(result);
-    printFileJson(*result.pSurvey);
+    printFileJson(result);
     printf("  \"allowed\": [");
     for (uint32_t u32Kind = 0, u32Listed = 0; u32Kind < u32WarningKinds; u32Kind++)
         if (isAllowed(result, static_cast<WarningKind>(u32Kind)))

@@ -585,8 +585,8 @@ const InfoCase infoCases[] = {
          "  [##cc]\n"
          "   # counted  . hole  : counted with holes  ! held, not counted  c check word\n"
          "check word: 0x001002-0x001003, inside block 1 (left out)\n"
-         "  low  byte: line 3 4 (held again later)\n"
-         "  high byte: line 3 4 (held again later)\n"
+         "  low  byte: line 3 (0xFF) 4 (0xFF) (held again later)\n"
+         "  high byte: line 3 (0xFF) 4 (0xFF) (held again later)\n"
          "  value in the file: 0xFFFF, not the value\n"
          "file: 5 lines, line ends: CR LF; S0 1 S2 3 S8 1\n"
          "  header: \"HDR\"\n"
@@ -813,7 +813,7 @@ const InfoFact infoFacts[] = {
      {"  low  byte: line 2", "  high byte: line 3", "  straddles two records", "  value in the file: 0x00FF, not the value"},
      {}},
     {"five_holders_of_the_check_word", {"-ran", "1000,100F", "-p", "1004"}, HDR + rec(0x1000, D16) + times(5, rec(0x1004, "FFFF")) + END,
-     {"  low  byte: line 2 3 4 5 ... (held again later)",
+     {"  low  byte: line 2 (0x44) 3 (0xFF) 4 (0xFF) 5 (0xFF) ... (held again later)",
       "warning: the check word's low byte is held by 6 records, the first at lines 2 and 3; mhxsum patches "
       "only one, and a loader writing in file order keeps the last; the fix keeps the last and writes each address once",
       "  fix: srec_cat -multiple f.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 "
@@ -821,7 +821,7 @@ const InfoFact infoFacts[] = {
      {}},
     // Without -p the check word is 0x0000-0x0001, here held twice at 0x0001: no patch, no warning.
     {"check_word_held_twice_is_no_warning_without_p", {"-ran", "1000,100F"},
-     HDR + times(2, rec(0x1, "AABB")) + rec(0x1000, D16) + END, {"  high byte: line 2 3 (held again later)"},
+     HDR + times(2, rec(0x1, "AABB")) + rec(0x1000, D16) + END, {"  high byte: line 2 (0xAA) 3 (0xAA) (held again later)"},
      {"check word's high byte is held"}},
     {"no_value_in_the_file_after_301", {"-ran", "1000,101F", "-p", "100F"}, HDR + rec(0x1000, D16) + rec(0x1011, D16) + END,
      {"  low  byte: line 2", "  high byte: in no data record"}, {"value in the file"}},
@@ -918,7 +918,7 @@ const InfoFact infoFacts[] = {
     {"check_word_facts_of_the_patched_record", {"-ran", "1000,100F,1020,103F", "-p", "1010"},
      rec(0x1000, std::string(32, '1')) + rec(0x1010, "AA") + rec(0x1011, std::string(30, 'B')) +
          rec(0x1020, std::string(32, '2')) + rec(0x1010, "CCDD") + rec(0x1030, std::string(32, '3')),
-     {"  low  byte: line 2 5 (held again later)", "  value in the file: 0xDDCC, not the value"},
+     {"  low  byte: line 2 (0xAA) 5 (0xCC) (held again later)", "  value in the file: 0xDDCC, not the value"},
      {"straddles two records", "a loader writing the records"}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},

@@ -143,11 +143,31 @@ def walk_model(records, blocks):
     return state
 
 
+def check_ranges(report, records, blocks, where):
+    """Where the S2 data lie: the addresses the records hold, as ranges, and those outside every block."""
+    held = sorted({x for a, d in records if a != 0 for x in range(a, a + len(d))})
+    ranges = []
+    for x in held:
+        if ranges and ranges[-1][1] == x - 1:
+            ranges[-1][1] = x
+        else:
+            ranges.append([x, x])
+    listed = report["file"]["s2_ranges"]
+    if not listed["joined"] and listed["ranges"] != ranges:
+        sys.exit("%s: s2_ranges %r, model %r" % (where, listed["ranges"][:4], ranges[:4]))
+    if listed["bytes"] != sum(len(d) for a, d in records if a != 0):
+        sys.exit("%s: s2_ranges bytes %d" % (where, listed["bytes"]))
+    outside = [x for x in held if not any(blocks[k] <= x <= blocks[k + 1] for k in range(0, len(blocks), 2))]
+    if not listed["joined"] and report["file"]["s2_outside_blocks"]["bytes"] != len(outside):
+        sys.exit("%s: s2_outside_blocks %r, model %d" % (where, report["file"]["s2_outside_blocks"], len(outside)))
+
+
 def check_info(args, path, image, records, blocks, ran, algorithm, want, check, rng, where):
     """mhxinfo on the image as it is, with -p, and with its records shuffled."""
     report, status, err = info_report(args, where, "-ran", ran, "-mhx", path, "-a", algorithm)
     if err or report["value"] != want:
         sys.exit("%s: mhxinfo value %r (%r), mhxsum 0x%04X" % (where, report and report["value"], err, want))
+    check_ranges(report, records, blocks, where)
     held = set(a + i for a, d in records for i in range(len(d)))
     for k, block in enumerate(report["blocks"]):
         first, last = blocks[2 * k], blocks[2 * k + 1]
@@ -196,6 +216,7 @@ def check_info(args, path, image, records, blocks, ran, algorithm, want, check, 
         f.write("".join(lines))
     sum_run = subprocess.run([args.tool, "-ran", ran, "-mhx", other, "-a", algorithm], capture_output=True, text=True)
     report, status, err = info_report(args, where + " shuffled", "-ran", ran, "-mhx", other, "-a", algorithm)
+    check_ranges(report, shuffled, blocks, where + " shuffled")
     if report is not None and report["file"]["bad_checksums"] != {"count": 1, "first_line": bad + 1}:
         sys.exit("%s shuffled: wrong checksum at line %d, mhxinfo %r" % (where, bad + 1, report["file"]["bad_checksums"]))
     if sum_run.returncode == 0:
