@@ -566,6 +566,7 @@ const InfoCase infoCases[] = {
          "file: 4 lines, line ends: CR LF; S0 1 S2 2 S8 1\n"
          "  header: \"HDR\"\n"
          "  S2 data: 0x001000-0x001020\n"
+         "  S2 data outside the blocks: 1 byte in 1 stretch, the first 0x001020-0x001020\n"
          "warning: block 2: 16 bytes not counted: line 2 holds the last address of block 1 and reaches into block 2, and a record completes one block only; cut the records at block boundaries\n"
          "  fix: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
          "fix all: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
