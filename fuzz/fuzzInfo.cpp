@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
 
     // mhxinfo first: it must leave the file as it was.
     const int s32Info = captured(runInfo, s32Count, ppcVector);
-    if (s32Info < 0 || s32Info > 2) __builtin_trap();
+    if (s32Info < 0 || s32Info > 3) __builtin_trap();
     if (readFileBytes(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
         __builtin_trap();
     const size_t szOut = readFileBytes(u8OutPath, reinterpret_cast<uint8_t*>(u8Text), sizeof(u8Text) - 1);
@@ -81,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
     static char u8InfoErr[4096];
     const size_t szInfoErr = readFileBytes(u8ErrPath, reinterpret_cast<uint8_t*>(u8InfoErr), sizeof(u8InfoErr) - 1);
     u8InfoErr[szInfoErr] = '\0';
+
+    // The page of the same report ends the same way.
+    ppcVector[1] = "--html";
+    if (captured(runInfo, s32Count, ppcVector) != s32Info) __builtin_trap();
+    if (readFileBytes(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
+        __builtin_trap();
 
     // Then mhxsum with the same options (without --json).
     ppcVector[1] = "mhxsum";
