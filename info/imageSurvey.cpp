@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
 // imageSurvey.cpp -- the facts of each line, and the addresses each record holds.
 #include "info/imageSurvey.h"  // own header first: it must compile on its own
-#include "scan/cpuPaths.h"
 
 #include <cstring>  // memset
 
-#if MHX_SSE2_PATHS
-#include <emmintrin.h>  // the byte sum of a record, 16 bytes at a time
-#endif
 
 #include "scan/hexText.h"
 
@@ -337,28 +333,6 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
 
 void endSurvey(ImageSurvey& survey, const WalkInput& input) { endLongLine(survey, input); }
 
-// The sum of u32Count bytes (at most 48); reads 48 bytes from pu8Data, which a batch's data always
-// has.
-static uint32_t byteSum(const uint8_t* pu8Data, uint32_t u32Count) {
-#if MHX_SSE2_PATHS
-    // Three whole vectors, the bytes from the count on masked off: byte i is kept when i < count.
-    const __m128i xmmCount = _mm_set1_epi8(static_cast<char>(u32Count));
-    const __m128i xmmZero = _mm_setzero_si128();
-    __m128i xmmSum = xmmZero;
-    for (uint32_t u32At = 0; u32At < 48; u32At += 16) {
-        const __m128i xmmIndex = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                              _mm_set1_epi8(static_cast<char>(u32At)));
-        const __m128i xmmBytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data + u32At)),
-                                               _mm_cmpgt_epi8(xmmCount, xmmIndex));
-        xmmSum = _mm_add_epi64(xmmSum, _mm_sad_epu8(xmmBytes, xmmZero));
-    }
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(xmmSum) + _mm_extract_epi16(xmmSum, 4));
-#else
-    uint32_t u32Sum = 0;
-    for (uint32_t u32Byte = 0; u32Byte < u32Count; u32Byte++) u32Sum += pu8Data[u32Byte];
-    return u32Sum;
-#endif
-}
 
 // What the lines of a run of common record lines add up to, kept in registers while the run is
 // surveyed and written to the survey once.
@@ -386,17 +360,11 @@ static inline void endTally(ImageSurvey& survey, const PlainTally& tally, uint32
 
 // The facts of a common record line as a line: its number, its line end, its checksum and its
 // address order (its type is S2). Returns its number.
-static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, const char* pcLine, uint32_t u32RawBytes,
-                                       uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data,
-                                       const WalkInput& input, bool bNoteData = true) {
+static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, uint32_t u32RawBytes, uint32_t u32Address,
+                                       uint32_t u32Count, bool bSound, const WalkInput& input, bool bNoteData = true) {
     const uint64_t u64Line = ++tally.u64Line;
-    const uint32_t u32Text = recordTextChars(u32Count);
-    tally.u64CrLfLines += u32RawBytes == u32Text + 2;
-    // The checksum over the fields as read: count, address, data, and the checksum pair itself.
-    const uint32_t u32Checksum = hexDigitValue(pcLine[u32Text - 2]) << 4 | hexDigitValue(pcLine[u32Text - 1]);
-    const uint32_t u32Sum = (u32Count + 4) + (u32Address >> 16) + ((u32Address >> 8) & 0xFF) + (u32Address & 0xFF) +
-                            u32Checksum + byteSum(pu8Data, u32Count);
-    if (!isSoundRecordSum(u32Sum)) noteFact(survey.badChecksum, u64Line);
+    tally.u64CrLfLines += u32RawBytes == recordTextChars(u32Count) + 2;
+    if (!bSound) noteFact(survey.badChecksum, u64Line);
     if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
     if (bNoteData && u32Address != 0)
         noteData(survey, true, u32Address, uint64_t{u32Address} + u32Count - 1, u64Line, &input);
@@ -404,10 +372,10 @@ static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, c
     return u64Line;
 }
 
-void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
-                       uint32_t u32Count, const uint8_t* pu8Data, const WalkView& view, const WalkInput& input) {
+void surveyPlainRecord(ImageSurvey& survey, uint32_t u32RawBytes, uint32_t u32Address, uint32_t u32Count,
+                       const uint8_t* pu8Data, bool bSound, const WalkView& view, const WalkInput& input) {
     PlainTally tally = startTally(survey);
-    const uint64_t u64Line = surveyPlainLine(survey, tally, pcLine, u32RawBytes, u32Address, u32Count, pu8Data, input);
+    const uint64_t u64Line = surveyPlainLine(survey, tally, u32RawBytes, u32Address, u32Count, bSound, input);
     endTally(survey, tally, 1);
     if (u32Address == 0) {
         markRecord(0, u32Count - 1, Cover::AddressZero, input);
@@ -419,8 +387,7 @@ void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawB
         noteCheckWord(survey, u32Address, u32Count, pu8Data, u64Line, input);
 }
 
-void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t* pu8Buffer,
-                    uint32_t u32First, uint32_t u32Count, const WalkView& view, const WalkInput& input) {
+void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count, const WalkView& view, const WalkInput& input) {
     // A run of more than one fed record lies whole inside one block: its counted addresses are
     // marked a stretch at a time.
     const bool bFedRun = u32Count > 1 && view.bWalking && view.bFed;
@@ -435,13 +402,13 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t
         const uint32_t u32Bytes = batch.u8DataCount[u32Record];
         const uint8_t* pu8Data = batch.u8Data + batch.u32DataAt[u32Record];
         const uint32_t u32Pos = batch.u32LineAt[u32Record];
-        const char* pcLine = reinterpret_cast<const char*>(pu8Buffer + u32Pos);
         const uint32_t u32RawBytes = batch.u32LineAt[u32Record + 1] - u32Pos;
         if (!bFedRun) {
-            surveyPlainRecord(survey, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data, view, input);
+            surveyPlainRecord(survey, u32RawBytes, u32Address, u32Bytes, pu8Data, batch.u8Sound[u32Record] != 0, view, input);
             continue;
         }
-        surveyPlainLine(survey, tally, pcLine, u32RawBytes, u32Address, u32Bytes, pu8Data, input, bPerRecordData);
+        surveyPlainLine(survey, tally, u32RawBytes, u32Address, u32Bytes, batch.u8Sound[u32Record] != 0, input,
+                        bPerRecordData);
         if (u32Address != u32SpanEnd) {
             markCounted(u32SpanFirst, u32SpanEnd - 1);
             if (!bPerRecordData && u32SpanEnd != u32SpanFirst)

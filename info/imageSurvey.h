@@ -116,13 +116,12 @@ void endSurvey(ImageSurvey& survey, const WalkInput& input);
 void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
                 const WalkView& view, const WalkInput& input);
 
-// surveyLine for a common record line read in a batch (never a piece of a longer line): its text,
-// the bytes it takes in the file, and its fields as the batch holds them.
-void surveyPlainRecord(ImageSurvey& survey, const char* pcLine, uint32_t u32RawBytes, uint32_t u32Address,
-                       uint32_t u32Count, const uint8_t* pu8Data, const WalkView& view, const WalkInput& input);
+// surveyLine for a common record line read in a batch (never a piece of a longer line): the bytes
+// it takes in the file, its fields as the batch holds them, and whether its checksum is right.
+void surveyPlainRecord(ImageSurvey& survey, uint32_t u32RawBytes, uint32_t u32Address, uint32_t u32Count,
+                       const uint8_t* pu8Data, bool bSound, const WalkView& view, const WalkInput& input);
 
-// surveyPlainRecord for records u32First to u32First + u32Count - 1 of a batch whose lines lie in
-// pu8Buffer, the reader's bytes. A run of more than one fed record is one the walk fed whole into
-// its block.
-void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, const uint8_t* pu8Buffer,
-                    uint32_t u32First, uint32_t u32Count, const WalkView& view, const WalkInput& input);
+// surveyPlainRecord for records u32First to u32First + u32Count - 1 of a batch. A run of more than
+// one fed record is one the walk fed whole into its block.
+void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count,
+                    const WalkView& view, const WalkInput& input);

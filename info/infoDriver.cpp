@@ -57,10 +57,10 @@ static void noteBlockProgress(const WalkView& view, uint32_t u32Lines) {
 
 // mhxinfo listens to the walk: every line it reads, to the end of the file, goes into the survey
 // with what the walk did with it. The context is the walk's input.
-static void onRun(void* pContext, const RecordBatch& batch, const uint8_t* pu8Buffer, uint32_t u32First, uint32_t u32Count,
+static void onRun(void* pContext, const RecordBatch& batch, const uint8_t* /*pu8Buffer*/, uint32_t u32First, uint32_t u32Count,
                   const WalkView& view) {
     noteBlockProgress(view, u32Count);
-    surveyPlainRun(survey, batch, pu8Buffer, u32First, u32Count, view, *static_cast<const WalkInput*>(pContext));
+    surveyPlainRun(survey, batch, u32First, u32Count, view, *static_cast<const WalkInput*>(pContext));
 }
 
 static void onLine(void* pContext, const LineSpan& span, uint32_t u32RawBytes, const S2Record& line, const WalkView& view) {

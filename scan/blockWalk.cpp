@@ -271,6 +271,8 @@ static int walkFile(void* pContext) {
     const WalkListener* pListener = job.pListener;
     const bool bReadToEnd = pListener != nullptr && pListener->bReadToEnd;
     if (openReader(reader, job.pfFile) != 0) return endWalk(pListener, WalkEnd::ReadError, 1);
+    // A listener hears whether each batched record's checksum is right; the walk alone never asks.
+    batch.u8WantSound = pListener != nullptr ? 1 : 0;
 
     bool bWalking = true;
     bool bAfterPiece = false;

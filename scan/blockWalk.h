@@ -95,6 +95,7 @@ struct WalkListener {
     // Records u32First to u32First + u32Count - 1 of a batch of common record lines, whose lines lie
     // in pu8Buffer (the reader's bytes, at the batch's u32LineAt). A run of more than one fed record
     // lies inside the block, short of its end, and holds no byte of the check word: all of it was fed.
+    // The batch's u8Sound says whether each record's checksum is right.
     void (*pfnRun)(void* pContext, const RecordBatch& batch, const uint8_t* pu8Buffer, uint32_t u32First,
                    uint32_t u32Count, const WalkView& view);
     // Any other line, as the line rule gives it (a 99-character piece of a longer line is a line),

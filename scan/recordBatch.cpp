@@ -71,6 +71,16 @@ static inline void takeBatchRecord(MhxReader& reader, RecordBatch& batch, uint32
     u32DataFill += fields.u32DataCount;
 }
 
+// Whether the common record line's checksum is right: its pairs from the count through the checksum
+// add up to 0xFF, modulo 256. The data bytes are those just decoded.
+static inline uint8_t plainLineSound(const char* pcLine, const uint8_t* pu8Data, const PlainFields& fields) {
+    uint32_t u32Sum = (fields.u32DataCount + 4) + (fields.u32Address >> 16) + ((fields.u32Address >> 8) & 0xFF) +
+                      (fields.u32Address & 0xFF);
+    for (uint32_t u32Byte = 0; u32Byte < fields.u32DataCount; u32Byte++) u32Sum += pu8Data[u32Byte];
+    u32Sum += static_cast<uint32_t>(hexDigitValue(pcLine[fields.u32Text - 2]) << 4 | hexDigitValue(pcLine[fields.u32Text - 1]));
+    return isSoundRecordSum(u32Sum) ? 1 : 0;
+}
+
 uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch) {
     releaseBehind(reader);
     batch.u32Count = 0;
@@ -79,8 +89,12 @@ uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch) {
     PlainFields fields;
     while (batch.u32Count < u32BatchRecords && plainLineFits(reader) &&
            parsePlainPortable(reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos), batch.u8Data + u32DataFill,
-                              fields))
+                              fields)) {
+        if (batch.u8WantSound)
+            batch.u8Sound[batch.u32Count] = plainLineSound(reinterpret_cast<const char*>(reader.pu8Data + reader.u32Pos),
+                                                           batch.u8Data + u32DataFill, fields);
         takeBatchRecord(reader, batch, u32DataFill, fields);
+    }
     batch.u32LineAt[batch.u32Count] = reader.u32Pos;
     return batch.u32Count;
 }
@@ -134,6 +148,8 @@ __attribute__((target("avx2"))) static inline __m128i decodeSixteen(const char* 
 // place in registers (a copy through memory would wait on the stores just made). Halves of 16
 // bytes are packed with 128-bit instructions: processors that split 256-bit work in two do less
 // that way, and none does more.
+// bSound: also note whether each record's checksum is right, from the pairs already decoded.
+template <bool bSound>
 __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader& reader, RecordBatch& batch) {
     releaseBehind(reader);
     // A character's row (high nibble) and column (low nibble) each look up a byte; their sum,
@@ -158,6 +174,10 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
     // Opaque to the optimizer, so that it keeps them in registers instead of making each again on
     // every line.
     __asm__("" : "+x"(ymmRows), "+x"(ymmColumns), "+x"(ymmLowNibble), "+x"(ymmWeights));
+    // For the checksums: the index of each pair in the three vectors of pairs.
+    __m256i ymmIndexLow = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                           22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    if (bSound) __asm__("" : "+x"(ymmIndexLow));
     // The loop keeps its state in registers. Lines of one file mostly have one length: taking the
     // next line's start from the last length, while this line's length is still being decoded, lets
     // the processor start on the next line at once; a line of another length takes the other branch.
@@ -220,6 +240,20 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
             if ((u16End & 0xFFu) != '\n') break;
             u32Raw = u32Text + 1;
         }
+        if (bSound) {
+            // The pairs from the count through the checksum, u32DataCount + 5 of them, add up to
+            // 0xFF modulo 256 in a record whose checksum is right.
+            const __m128i xmmPairCount = _mm_set1_epi8(static_cast<char>(u32DataCount + 5));
+            const __m128i xmmIndex0 = _mm256_castsi256_si128(ymmIndexLow);
+            const __m128i xmmIndex1 = _mm256_extracti128_si256(ymmIndexLow, 1);
+            const __m128i xmmIndex2 = _mm_add_epi8(xmmIndex1, _mm_set1_epi8(16));
+            const __m128i xmmZero = _mm_setzero_si128();
+            __m128i xmmSum = _mm_sad_epu8(_mm_and_si128(xmmPairs[0], _mm_cmpgt_epi8(xmmPairCount, xmmIndex0)), xmmZero);
+            xmmSum = _mm_add_epi64(xmmSum, _mm_sad_epu8(_mm_and_si128(xmmPairs[1], _mm_cmpgt_epi8(xmmPairCount, xmmIndex1)), xmmZero));
+            xmmSum = _mm_add_epi64(xmmSum, _mm_sad_epu8(_mm_and_si128(xmmPairs[2], _mm_cmpgt_epi8(xmmPairCount, xmmIndex2)), xmmZero));
+            const uint32_t u32Sum = static_cast<uint32_t>(_mm_cvtsi128_si32(xmmSum) + _mm_extract_epi16(xmmSum, 4));
+            batch.u8Sound[u32Records] = isSoundRecordSum(u32Sum) ? 1 : 0;
+        }
         // Data byte 0 is pair 4: shift the pairs down by four bytes across the three vectors.
         uint8_t* pu8Data = batch.u8Data + u32DataFill;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data), _mm_alignr_epi8(xmmPairs[1], xmmPairs[0], 4));
@@ -247,11 +281,15 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
 }
 #endif
 
-PlainBatchFunction readPlainBatchAvx2() { return MHX_X86_PATH(CpuFeature::Avx2, readPlainBatchAvx2Body); }
+PlainBatchFunction readPlainBatchAvx2() { return MHX_X86_PATH(CpuFeature::Avx2, readPlainBatchAvx2Body<false>); }
+PlainBatchFunction readPlainBatchAvx2Sound() { return MHX_X86_PATH(CpuFeature::Avx2, readPlainBatchAvx2Body<true>); }
 
 static const PlainBatchFunction pfnReadPlainBatch = fastestOf(readPlainBatchAvx2(), readPlainBatchPortable);
+static const PlainBatchFunction pfnReadPlainBatchSound = fastestOf(readPlainBatchAvx2Sound(), readPlainBatchPortable);
 
-uint32_t readPlainBatch(MhxReader& reader, RecordBatch& batch) { return pfnReadPlainBatch(reader, batch); }
+uint32_t readPlainBatch(MhxReader& reader, RecordBatch& batch) {
+    return batch.u8WantSound ? pfnReadPlainBatchSound(reader, batch) : pfnReadPlainBatch(reader, batch);
+}
 
 void rewindToBatchRecordEnd(MhxReader& reader, const RecordBatch& batch, uint32_t u32Record) {
     reader.u32Pos = batch.u32LineAt[u32Record + 1];

@@ -23,6 +23,10 @@ struct RecordBatch {
     // so that record r's line ends where the entry r + 1 says.
     uint32_t u32LineAt[u32BatchRecords + 1];
     uint8_t u8Data[u32BatchRecords * u32MaxRecordDataBytes + 64];  // slack for whole-vector stores
+    // Set by the caller before a read: note for each record whether its checksum is right (the
+    // walk itself never looks at checksums; a listener may).
+    uint8_t u8WantSound;
+    uint8_t u8Sound[u32BatchRecords];  // with u8WantSound: 1 when the record's checksum is right
 };
 
 // File offset of the line of record u32Record of the batch.
@@ -39,6 +43,8 @@ uint32_t readPlainBatch(MhxReader& reader, RecordBatch& batch);
 uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch);
 using PlainBatchFunction = uint32_t (*)(MhxReader&, RecordBatch&);
 PlainBatchFunction readPlainBatchAvx2();
+// The AVX2 version that also notes each record's checksum (u8Sound), whatever u8WantSound says.
+PlainBatchFunction readPlainBatchAvx2Sound();
 
 // Puts the reader back right after the line of record u32Record of the last batch, so that the
 // lines after it are read again.

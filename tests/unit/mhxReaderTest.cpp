@@ -77,13 +77,21 @@ TEST(ReadMhxLine, StartsAtAnOffset) {
 namespace {
 
 // A record line of u32Data data bytes without its line end: count and address as they should be,
-// random digits of both cases for the data and the checksum.
+// random digits of both cases for the data, and a checksum that is right for every other line.
 std::string randomRecordText(std::mt19937& random, uint32_t u32Data) {
     static const char digits[] = "0123456789ABCDEFabcdef";
     char head[16];
-    snprintf(head, sizeof(head), "S2%02X%06X", u32Data + 4, static_cast<unsigned>(random() % 0x1000000));
+    const unsigned address = static_cast<unsigned>(random() % 0x1000000);
+    snprintf(head, sizeof(head), "S2%02X%06X", u32Data + 4, address);
     std::string line = head;
     for (uint32_t i = 0; i < 2 * u32Data + 2; i++) line += digits[random() % 22];
+    if (address % 2 == 0) {
+        unsigned sum = 0;
+        for (uint32_t pair = 0; pair < u32Data + 4; pair++) sum += std::stoul(line.substr(2 + 2 * pair, 2), nullptr, 16);
+        char checksum[3];
+        snprintf(checksum, sizeof(checksum), "%02X", 0xFF - (sum & 0xFF));
+        line.replace(line.size() - 2, 2, checksum);
+    }
     return line;
 }
 
@@ -163,7 +171,18 @@ void expectSameLines(FILE* pfFile) {
     EXPECT_EQ(line, expected.size());
 }
 
-// The same, reading common record lines in batches (batchFunction) wherever a batch can start.
+// Whether a common record line's checksum is right: its pairs from the count through the checksum
+// add up to 0xFF, modulo 256.
+bool soundLine(const char* pcLine) {
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    const unsigned pairs = static_cast<unsigned>(digit(pcLine[2]) * 16 + digit(pcLine[3])) + 1;
+    unsigned sum = 0;
+    for (unsigned pair = 0; pair < pairs; pair++) sum += static_cast<unsigned>(digit(pcLine[2 + 2 * pair]) * 16 + digit(pcLine[3 + 2 * pair]));
+    return (sum & 0xFF) == 0xFF;
+}
+
+// The same, reading common record lines in batches (batchFunction) wherever a batch can start; each
+// batched record's checksum is noted too, and must be judged right.
 void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, size_t* pBatched = nullptr,
                               bool bMapped = false) {
     static MhxReader fast;
@@ -179,6 +198,9 @@ void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, si
     }
     size_t line = 0;
     size_t batched = 0;
+    batch.u8WantSound = 1;
+    // The AVX2 kernel the walk alone uses notes no checksums.
+    const bool bNotesSound = batchFunction != readPlainBatchAvx2();
     for (;;) {
         const uint32_t count = batchFunction(fast, batch);
         for (uint32_t i = 0; i < count; i++) {
@@ -190,6 +212,9 @@ void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, si
             ASSERT_EQ(batch.u8DataCount[i], e.u8S2DataCount) << "line " << line << ": " << e.u8MhxLine;
             ASSERT_EQ(e.u8Truncated, 0) << "line " << line << ": " << e.u8MhxLine;
             ASSERT_EQ(memcmp(batch.u8Data + batch.u32DataAt[i], e.u8S2Data, e.u8S2DataCount), 0) << "line " << line;
+            if (bNotesSound) {
+                ASSERT_EQ(batch.u8Sound[i], soundLine(e.u8MhxLine) ? 1 : 0) << "line " << line << ": " << e.u8MhxLine;
+            }
             ASSERT_EQ(batchLineOffset(batch, i + 1),
                       line < expected.size() ? expected[line].u64LineOffset : readerOffset(fast))
                 << "line " << line;
@@ -211,7 +236,7 @@ void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, si
 
 std::vector<PlainBatchFunction> plainBatchReaders() {
     std::vector<PlainBatchFunction> readers{readPlainBatchPortable};
-    if (readPlainBatchAvx2() != nullptr) readers.push_back(readPlainBatchAvx2());
+    if (readPlainBatchAvx2() != nullptr) readers.insert(readers.end(), {readPlainBatchAvx2(), readPlainBatchAvx2Sound()});
     return readers;
 }
 
@@ -233,7 +258,9 @@ TEST(ReadRecordSpan, EachShortWayEqualsReadAndParse) {
         fwrite(bytes.data(), 1, bytes.size(), pfFile);
         expectSameLines(pfFile);
         for (PlainBatchFunction pfnBatch : plainBatchReaders()) {
-            SCOPED_TRACE(pfnBatch == readPlainBatchPortable ? "portable batch" : "avx2 batch");
+            SCOPED_TRACE(pfnBatch == readPlainBatchPortable ? "portable batch"
+                         : pfnBatch == readPlainBatchAvx2() ? "avx2 batch"
+                                                             : "avx2 batch with checksums");
             size_t batched = 0;
             expectSameLinesInBatches(pfFile, pfnBatch, &batched);
             EXPECT_GT(batched, 0u) << "the batches were never tried";
