@@ -387,6 +387,39 @@ void surveyPlainRecord(ImageSurvey& survey, uint32_t u32RawBytes, uint32_t u32Ad
         noteCheckWord(survey, u32Address, u32Count, pu8Data, u64Line, input);
 }
 
+// The common case of a fed run, in one pass without a branch per record: every record's checksum
+// right, each record starting where the one before ends, the first not below the data before it.
+// Then nothing but counts changes, and the run is one stretch. Returns false, having changed
+// nothing, for any other run.
+static bool surveyPlainStretch(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count,
+                               const WalkView& view) {
+    const uint32_t u32SpanFirst = batch.u32Address[u32First];
+    if (u32SpanFirst < survey.u64PreviousDataEnd) return false;
+    uint32_t u32Sound = 1;
+    uint32_t u32Apart = 0;  // records that do not start where the one before ends
+    uint32_t u32End = u32SpanFirst;
+    uint32_t u32CrLfLines = 0;
+    uint32_t u32Bytes = 0;
+    for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
+        const uint32_t u32DataCount = batch.u8DataCount[u32Record];
+        u32Sound &= batch.u8Sound[u32Record];
+        u32Apart += batch.u32Address[u32Record] != u32End;
+        u32End = batch.u32Address[u32Record] + u32DataCount;
+        u32CrLfLines += batch.u32LineAt[u32Record + 1] - batch.u32LineAt[u32Record] == recordTextChars(u32DataCount) + 2;
+        u32Bytes += u32DataCount;
+    }
+    if (!u32Sound || u32Apart != 0) return false;
+    PlainTally tally = startTally(survey);
+    tally.u64Line += u32Count;
+    tally.u64CrLfLines = u32CrLfLines;
+    tally.u64PreviousDataEnd = u32End;
+    endTally(survey, tally, u32Count);
+    markCounted(u32SpanFirst, u32End - 1);
+    noteData(survey, true, u32SpanFirst, u32End - 1, tally.u64Line, nullptr);
+    survey.block[view.u8BlockBefore / 2].u64BytesFed += u32Bytes;
+    return true;
+}
+
 void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count, const WalkView& view, const WalkInput& input) {
     // A run of more than one fed record lies whole inside one block: its counted addresses are
     // marked a stretch at a time.
@@ -397,6 +430,8 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32F
     uint64_t u64BytesFed = 0;
     // Where the data lie is noted a stretch at a time too, unless each record's line is kept.
     const bool bPerRecordData = survey.u8TrackLines != 0;
+    if (bFedRun && !bPerRecordData && survey.u64TerminationLine == 0 && surveyPlainStretch(survey, batch, u32First, u32Count, view))
+        return;
     for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
         const uint32_t u32Address = batch.u32Address[u32Record];
         const uint32_t u32Bytes = batch.u8DataCount[u32Record];

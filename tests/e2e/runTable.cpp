@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <algorithm>
 #include <sstream>
@@ -794,7 +795,24 @@ std::string inFirstPiece(const std::string& record) {
     return text + std::string(99 - text.size(), 'y') + "zz\r\n";
 }
 
+// Records 0x1000 to 0x10FF in lines of 16 bytes, after the header: line 9 spoiled by f.
+std::string runWithLine9(const std::function<std::string(const std::string&)>& f) {
+    std::string out = HDR;
+    for (unsigned address = 0x1000; address < 0x1100; address += 16) {
+        const std::string line = rec(address, D16);
+        out += address == 0x1070 ? f(line) : line;
+    }
+    return out + END;
+}
+
 const InfoFact infoFacts[] = {
+    // Inside a run of records read in one batch, as in the middle of any large image.
+    {"wrong_checksum_inside_a_batched_run", {"-ran", "1000,10FF"},
+     runWithLine9([](const std::string& line) { return line.substr(0, line.size() - 4) + "00\r\n"; }),
+     {"  wrong checksums: 1, the first at line 9"}, {}},
+    {"lf_line_inside_a_batched_run", {"-ran", "1000,10FF"},
+     runWithLine9([](const std::string& line) { return line.substr(0, line.size() - 2) + "\n"; }),
+     {"file: 18 lines, line ends: mixed; S0 1 S2 16 S8 1", "warnings: none"}, {}},
     {"first_of_two_wrong_checksums", {"-ran", "1000,101F"}, HDR + WRONG_SUM_1000 + WRONG_SUM_1010 + END,
      {"  wrong checksums: 2, the first at line 2"}, {}},
     {"surplus_hex_pair_is_no_wrong_checksum", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16).substr(0, 44) + "AB\r\n" + END,
