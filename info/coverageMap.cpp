@@ -12,6 +12,15 @@ constexpr uint32_t u32Words = u32AddressSpace / 64;
 
 // Plane p holds bit p of each address's Cover.
 static uint64_t u64Plane[3][u32Words];
+// Some address was ever held and not counted: planes 1 and 2 may hold a bit anywhere. Until then
+// they are all 0 but in the words of the check word, and need not be read.
+static bool bOtherStates = false;
+static uint32_t u32CheckWords[2] = {UINT32_MAX, UINT32_MAX};  // the words that hold the check word
+
+// Planes 1 and 2 may hold a bit in the word.
+static inline bool otherStatesIn(uint32_t u32Word) {
+    return bOtherStates || u32Word == u32CheckWords[0] || u32Word == u32CheckWords[1];
+}
 
 void prepareAddresses(uint32_t u32First, uint32_t u32Last) {
     constexpr uintptr_t uPage = 4096;
@@ -54,20 +63,27 @@ static void setState(uint32_t u32Word, uint64_t u64Bits, Cover cover) {
     }
 }
 
-void markCounted(uint32_t u32First, uint32_t u32Last) {
-    for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++) {
-        const uint64_t u64Bits = wordMask(u32Word, u32First, u32Last);
-        u64Plane[0][u32Word] |= u64Bits;
-        // Planes 1 and 2 are written only where an address was held before: most images never
-        // touch their pages.
-        if ((u64Plane[1][u32Word] | u64Plane[2][u32Word]) & u64Bits) {
-            u64Plane[1][u32Word] &= ~u64Bits;
-            u64Plane[2][u32Word] &= ~u64Bits;
-        }
+// Makes the addresses of u64Bits in word u32Word Counted.
+static inline void countWord(uint32_t u32Word, uint64_t u64Bits) {
+    u64Plane[0][u32Word] |= u64Bits;
+    // Planes 1 and 2 are written only where an address was held before: most images never touch
+    // their pages.
+    if (otherStatesIn(u32Word) && ((u64Plane[1][u32Word] | u64Plane[2][u32Word]) & u64Bits) != 0) {
+        u64Plane[1][u32Word] &= ~u64Bits;
+        u64Plane[2][u32Word] &= ~u64Bits;
     }
 }
 
+void markCounted(uint32_t u32First, uint32_t u32Last) {
+    const uint32_t u32FirstWord = u32First / 64;
+    const uint32_t u32LastWord = u32Last / 64;
+    countWord(u32FirstWord, wordMask(u32FirstWord, u32First, u32Last));
+    for (uint32_t u32Word = u32FirstWord + 1; u32Word < u32LastWord; u32Word++) countWord(u32Word, ~uint64_t{0});
+    if (u32LastWord > u32FirstWord) countWord(u32LastWord, wordMask(u32LastWord, u32First, u32Last));
+}
+
 void markHeld(uint32_t u32First, uint32_t u32Last, Cover cover) {
+    bOtherStates = true;
     const bool bS2Reason = cover != Cover::OtherRecordType;
     for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++) {
         uint64_t u64Open = holes(u32Word);
@@ -78,6 +94,16 @@ void markHeld(uint32_t u32First, uint32_t u32Last, Cover cover) {
 
 void markCheckWord(uint32_t u32Address) {
     if (u32Address >= u32AddressSpace) return;
+    const uint32_t u32Word = u32Address / 64;
+    if (!otherStatesIn(u32Word)) {
+        if (u32CheckWords[0] == UINT32_MAX) {
+            u32CheckWords[0] = u32Word;
+        } else if (u32CheckWords[1] == UINT32_MAX) {
+            u32CheckWords[1] = u32Word;
+        } else {
+            bOtherStates = true;  // more words than the list holds: planes 1 and 2 are read everywhere
+        }
+    }
     setState(u32Address / 64, uint64_t{1} << (u32Address % 64), Cover::CheckWord);
 }
 
@@ -128,7 +154,13 @@ __attribute__((always_inline)) static inline void describeCellBody(uint32_t u32F
     const auto describeWord = [&](uint32_t u32Word, uint64_t u64Mask, uint32_t u32StartBit, uint32_t u32EndBit)
                                   __attribute__((always_inline)) {
         const uint64_t u64P0 = u64Plane[0][u32Word] & u64Mask;
-        const uint64_t u64Other = (u64Plane[1][u32Word] | u64Plane[2][u32Word]) & u64Mask;
+        const uint64_t u64Other = otherStatesIn(u32Word) ? (u64Plane[1][u32Word] | u64Plane[2][u32Word]) & u64Mask : 0;
+        // The commonest word of all: every address counted, after one that was not a hole.
+        if (u64P0 == ~uint64_t{0} && u64Other == 0 && u64PreviousHole == 0) {
+            u32Counted += 64;
+            u64Counted = ~uint64_t{0};
+            return;
+        }
         const uint64_t u64Holes = u64Mask & ~(u64P0 | u64Other);
         if (u64Other == 0) {
             // The common word: counted addresses and holes only.
