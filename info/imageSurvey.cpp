@@ -398,17 +398,19 @@ static bool surveyPlainStretch(ImageSurvey& survey, const RecordBatch& batch, ui
     uint32_t u32Sound = 1;
     uint32_t u32Apart = 0;  // records that do not start where the one before ends
     uint32_t u32End = u32SpanFirst;
-    uint32_t u32CrLfLines = 0;
     uint32_t u32Bytes = 0;
     for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
         const uint32_t u32DataCount = batch.u8DataCount[u32Record];
         u32Sound &= batch.u8Sound[u32Record];
         u32Apart += batch.u32Address[u32Record] != u32End;
         u32End = batch.u32Address[u32Record] + u32DataCount;
-        u32CrLfLines += batch.u32LineAt[u32Record + 1] - batch.u32LineAt[u32Record] == recordTextChars(u32DataCount) + 2;
         u32Bytes += u32DataCount;
     }
     if (!u32Sound || u32Apart != 0) return false;
+    // Each line ends in LF or CR LF: the bytes the lines take beyond their text and an LF each are
+    // their CRs.
+    const uint32_t u32RawBytes = batch.u32LineAt[u32First + u32Count] - batch.u32LineAt[u32First];
+    const uint32_t u32CrLfLines = u32RawBytes - u32Count * (recordTextChars(0) + 1) - 2 * u32Bytes;
     PlainTally tally = startTally(survey);
     tally.u64Line += u32Count;
     tally.u64CrLfLines = u32CrLfLines;
