@@ -7,10 +7,20 @@
 
 #include "scan/hexText.h"
 
-void startSurvey(ImageSurvey& survey, bool bTrackLines) {
+void startSurvey(ImageSurvey& survey, const WalkInput* pTrackLines) {
     memset(&survey, 0, sizeof(survey));
     survey.u64S2First = survey.u64OtherFirst = UINT64_MAX;
-    survey.u8TrackLines = bTrackLines;
+    if (pTrackLines == nullptr) return;
+    survey.u8TrackLines = 1;
+    // Cell c of a block holds the addresses x with (x - first) * cells / size = c, rounded down:
+    // from first + c * size / cells, rounded up.
+    for (uint32_t u32Index = 0; u32Index < pTrackLines->u8AddressCount; u32Index += 2) {
+        const uint64_t u64First = pTrackLines->pu32AddressList[u32Index];
+        const uint64_t u64Size = pTrackLines->pu32AddressList[u32Index + 1] - u64First + 1;
+        for (uint32_t u32Cell = 0; u32Cell <= u32LineCells; u32Cell++)
+            survey.u32CellStart[u32Index / 2][u32Cell] =
+                static_cast<uint32_t>(u64First + (u32Cell * u64Size + u32LineCells - 1) / u32LineCells);
+    }
 }
 
 // Adds u64First..u64Last to the ranges: most records follow the one before, and only widen the
@@ -387,12 +397,52 @@ void surveyPlainRecord(ImageSurvey& survey, uint32_t u32RawBytes, uint32_t u32Ad
         noteCheckWord(survey, u32Address, u32Count, pu8Data, u64Line, input);
 }
 
+// Notes the lines of a fed stretch's records in the cells of their block. The records follow each
+// other without a gap, so a cell's first line is that of the first record that reaches into it, and
+// its last line that of the last record that starts before the next cell: the stretch's few cells
+// are walked, each crossing found by halving, without a division per record.
+static void noteStretchLines(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count,
+                             uint64_t u64FirstLine, uint32_t u32Block, const WalkInput& input) {
+    const uint32_t u32BlockFirst = input.pu32AddressList[2 * u32Block];
+    const uint32_t u32BlockLast = input.pu32AddressList[2 * u32Block + 1];
+    const uint32_t* pu32Start = survey.u32CellStart[u32Block];
+    CellLines& cells = survey.cellLines[u32Block];
+    const uint32_t u32LastRecord = u32First + u32Count - 1;
+    uint32_t u32From = batch.u32Address[u32First];
+    uint32_t u32To = batch.u32Address[u32LastRecord] + batch.u8DataCount[u32LastRecord] - 1;
+    if (u32To < u32BlockFirst || u32From > u32BlockLast) return;
+    if (u32From < u32BlockFirst) u32From = u32BlockFirst;
+    if (u32To > u32BlockLast) u32To = u32BlockLast;
+    // The record (of the stretch) that holds u32Address: the last one that starts at or below it.
+    const auto recordAt = [&](uint32_t u32Address) {
+        uint32_t u32Low = u32First;
+        uint32_t u32High = u32LastRecord;
+        while (u32Low < u32High) {
+            const uint32_t u32Middle = (u32Low + u32High + 1) / 2;
+            if (batch.u32Address[u32Middle] <= u32Address) {
+                u32Low = u32Middle;
+            } else {
+                u32High = u32Middle - 1;
+            }
+        }
+        return u32Low;
+    };
+    for (uint32_t u32Cell = lineCellOf(u32BlockFirst, u32BlockLast, u32From);
+         u32Cell < u32LineCells && pu32Start[u32Cell] <= u32To; u32Cell++) {
+        if (pu32Start[u32Cell] == pu32Start[u32Cell + 1]) continue;  // an empty cell of a small block
+        const uint32_t u32CellFrom = pu32Start[u32Cell] > u32From ? pu32Start[u32Cell] : u32From;
+        const uint32_t u32CellTo = pu32Start[u32Cell + 1] - 1 < u32To ? pu32Start[u32Cell + 1] - 1 : u32To;
+        if (cells.u64First[u32Cell] == 0) cells.u64First[u32Cell] = u64FirstLine + (recordAt(u32CellFrom) - u32First);
+        cells.u64Last[u32Cell] = u64FirstLine + (recordAt(u32CellTo) - u32First);
+    }
+}
+
 // The common case of a fed run, in one pass without a branch per record: every record's checksum
 // right, each record starting where the one before ends, the first not below the data before it.
 // Then nothing but counts changes, and the run is one stretch. Returns false, having changed
 // nothing, for any other run.
 static bool surveyPlainStretch(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count,
-                               const WalkView& view) {
+                               const WalkView& view, const WalkInput& input) {
     const uint32_t u32SpanFirst = batch.u32Address[u32First];
     if (u32SpanFirst < survey.u64PreviousDataEnd) return false;
     uint32_t u32Sound = 1;
@@ -412,6 +462,8 @@ static bool surveyPlainStretch(ImageSurvey& survey, const RecordBatch& batch, ui
     const uint32_t u32RawBytes = batch.u32LineAt[u32First + u32Count] - batch.u32LineAt[u32First];
     const uint32_t u32CrLfLines = u32RawBytes - u32Count * (recordTextChars(0) + 1) - 2 * u32Bytes;
     PlainTally tally = startTally(survey);
+    if (survey.u8TrackLines)
+        noteStretchLines(survey, batch, u32First, u32Count, tally.u64Line + 1, view.u8BlockBefore / 2, input);
     tally.u64Line += u32Count;
     tally.u64CrLfLines = u32CrLfLines;
     tally.u64PreviousDataEnd = u32End;
@@ -432,7 +484,7 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32F
     uint64_t u64BytesFed = 0;
     // Where the data lie is noted a stretch at a time too, unless each record's line is kept.
     const bool bPerRecordData = survey.u8TrackLines != 0;
-    if (bFedRun && !bPerRecordData && survey.u64TerminationLine == 0 && surveyPlainStretch(survey, batch, u32First, u32Count, view))
+    if (bFedRun && survey.u64TerminationLine == 0 && surveyPlainStretch(survey, batch, u32First, u32Count, view, input))
         return;
     for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
         const uint32_t u32Address = batch.u32Address[u32Record];

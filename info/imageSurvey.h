@@ -94,12 +94,13 @@ struct ImageSurvey {
     DataRanges otherRanges;       // S1 and S3 data records
     uint8_t u8TrackLines;         // keep cellLines
     CellLines cellLines[u32MaxAddresses / 2];
+    uint32_t u32CellStart[u32MaxAddresses / 2][u32LineCells + 1];  // each cell's first address, then the block's end
     BlockFacts block[u32MaxAddresses / 2];
     CheckByteFacts checkByte[2];  // the check address and the address after it
 };
 
-// Starts a survey; bTrackLines keeps the lines of the records of each block cell.
-void startSurvey(ImageSurvey& survey, bool bTrackLines = false);
+// Starts a survey; with pTrackLines, it keeps the lines of the records in each cell of those blocks.
+void startSurvey(ImageSurvey& survey, const WalkInput* pTrackLines = nullptr);
 
 // The cell of a block that u32Address lies in.
 inline uint32_t lineCellOf(uint32_t u32BlockFirst, uint32_t u32BlockLast, uint32_t u32Address) {

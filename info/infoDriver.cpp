@@ -88,7 +88,7 @@ static void onEnd(void* pContext, const WalkEndFacts& facts) {
 // printing ERROR#103 (the file cannot be read or shrinks, or a data record is shorter than its
 // count); the survey then holds the lines read before.
 static int readImage(FILE* pfMhxFile, const WalkInput& input, bool bTrackLines) {
-    startSurvey(survey, bTrackLines);
+    startSurvey(survey, bTrackLines ? &input : nullptr);
     for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2)
         prepareAddresses(input.pu32AddressList[u32Index], input.pu32AddressList[u32Index + 1]);
     static WalkInput listened;

@@ -153,6 +153,16 @@ def main():
                 for kind, first, last, title in block:
                     if not title.startswith("0x%X-0x%X, " % (first, last)):
                         failures.append("%s: %s segment's title %r" % (name, kind, title))
+        # The lines of the records in each segment's tooltip, also where they were read in batches.
+        page, _ = make_page(info, work, "lines", ["-ran", "1000,1FFF"], HDR + data(0x1000, 0x17FF) + data(0x1900, 0x1FFF) + END)
+        dom, console = chromium(page, work, "--dump-dom")
+        failures += ["lines: console: %s" % line for line in console]
+        titles = [title for block in segments(dom) for _, _, _, title in block]
+        want = ["0x1000-0x17FF, 2048 bytes: counted; records on lines 2 to 129 lie here",
+                "0x1800-0x18FF, 256 bytes: hole (no record holds it)",
+                "0x1900-0x1FFF, 1792 bytes: counted; records on lines 130 to 241 lie here"]
+        if titles != want:
+            failures.append("lines: titles %r, expected %r" % (titles, want))
         # Narrow runs are drawn together, and the page says how many and what they hold.
         gaps = "".join(record("S2", a, bytes(6)) for a in range(0x1000, 0x5000, 8))
         page, _ = make_page(info, work, "narrow", ["-ran", "1000,4FFF"], HDR + gaps + END)
@@ -182,7 +192,7 @@ def main():
             failures.append("screenshot: blank or no PNG")
     for failure in failures:
         print(failure)
-    print("%d pages checked in chromium, %d failures" % (len(PAGES) + 3, len(failures)))
+    print("%d pages checked in chromium, %d failures" % (len(PAGES) + 4, len(failures)))
     sys.exit(1 if failures else 0)
 
 
