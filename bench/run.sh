@@ -99,8 +99,9 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
   if [ "$name" = 16MiB ]; then
     tac "$image" >"$work/backwards.mhx"
     backwards=$(peak "$info" -ran "0,$last" -mhx "$work/backwards.mhx")
-    backwards_page=$("$info" --html -ran "0,$last" -mhx "$work/backwards.mhx" | wc -c)
-    forwards_page=$("${page[@]}" | wc -c)
+    # mhxinfo ends with status 2 on these images (their warnings): only the page's size counts here.
+    backwards_page=$({ "$info" --html -ran "0,$last" -mhx "$work/backwards.mhx" || true; } | wc -c)
+    forwards_page=$({ "${page[@]}" || true; } | wc -c)
   fi
 done
 
