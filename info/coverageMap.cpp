@@ -12,24 +12,64 @@ constexpr uint32_t u32Words = u32AddressSpace / 64;
 
 // Plane p holds bit p of each address's Cover.
 static uint64_t u64Plane[3][u32Words];
-// Some address was ever held and not counted: planes 1 and 2 may hold a bit anywhere. Until then
-// they are all 0 but in the words of the check word, and need not be read.
-static bool bOtherStates = false;
-static uint32_t u32CheckWords[2] = {UINT32_MAX, UINT32_MAX};  // the words that hold the check word
+// The regions of 64 words (4096 addresses) where some address was ever held and not counted, or
+// is the check word: only there may planes 1 and 2 hold a bit, and only there are they read.
+constexpr uint32_t u32RegionWords = 64;
+static uint64_t u64OtherRegions[u32Words / u32RegionWords / 64];
+constexpr uint32_t u32MaxPreparedRanges = 16;
 
 // Planes 1 and 2 may hold a bit in the word.
 static inline bool otherStatesIn(uint32_t u32Word) {
-    return bOtherStates || u32Word == u32CheckWords[0] || u32Word == u32CheckWords[1];
+    const uint32_t u32Region = u32Word / u32RegionWords;
+    return ((u64OtherRegions[u32Region / 64] >> (u32Region % 64)) & 1u) != 0;
+}
+
+// Planes 1 and 2 may hold bits in words u32FirstWord to u32LastWord from now on.
+static void openOtherRegions(uint32_t u32FirstWord, uint32_t u32LastWord) {
+    for (uint32_t u32Region = u32FirstWord / u32RegionWords; u32Region <= u32LastWord / u32RegionWords; u32Region++)
+        u64OtherRegions[u32Region / 64] |= uint64_t{1} << (u32Region % 64);
+}
+
+// The blocks' address ranges, whose pages of planes 1 and 2 are made ready once an address is
+// held and not counted.
+static uint32_t u32Prepared = 0;
+static uint32_t u32PreparedFirst[u32MaxPreparedRanges];
+static uint32_t u32PreparedLast[u32MaxPreparedRanges];
+
+// Makes ready the whole pages of one plane that addresses u32First to u32Last use: the pages at
+// either end fault as usual.
+static void preparePlane(uint64_t (&u64Words)[u32Words], uint32_t u32First, uint32_t u32Last) {
+    constexpr uintptr_t uPage = 4096;
+    const uintptr_t uFrom = (reinterpret_cast<uintptr_t>(&u64Words[u32First / 64]) + uPage - 1) & ~(uPage - 1);
+    const uintptr_t uTo = reinterpret_cast<uintptr_t>(&u64Words[u32Last / 64] + 1) & ~(uPage - 1);
+    if (uTo > uFrom) prefaultPages(reinterpret_cast<void*>(uFrom), uTo - uFrom);
 }
 
 void prepareAddresses(uint32_t u32First, uint32_t u32Last) {
-    constexpr uintptr_t uPage = 4096;
-    for (auto& u64Words : u64Plane) {
-        // Only whole pages inside the plane: the pages at either end fault as usual.
-        const uintptr_t uFrom = (reinterpret_cast<uintptr_t>(&u64Words[u32First / 64]) + uPage - 1) & ~(uPage - 1);
-        const uintptr_t uTo = reinterpret_cast<uintptr_t>(&u64Words[u32Last / 64] + 1) & ~(uPage - 1);
-        if (uTo > uFrom) prefaultPages(reinterpret_cast<void*>(uFrom), uTo - uFrom);
+    // Plane 0 now: every counted address is written there. Planes 1 and 2 only once many addresses
+    // are held and not counted, which most images never do.
+    preparePlane(u64Plane[0], u32First, u32Last);
+    if (u32Prepared < u32MaxPreparedRanges) {
+        u32PreparedFirst[u32Prepared] = u32First;
+        u32PreparedLast[u32Prepared] = u32Last;
+        u32Prepared++;
     }
+}
+
+// Addresses marked held and not counted so far; past u32HeldBeforePreparing, the pages of plane 1
+// are made ready in one go (an image that holds a few such addresses, as a record at load address
+// 0, costs a page or two; one that holds many does not fault page by page). The commonest reasons,
+// read after the block was complete and held by the completing record, are written to planes 0
+// and 1 only: plane 2's pages fault as its rarer states are written.
+constexpr uint32_t u32HeldBeforePreparing = 1u << 16;
+static uint32_t u32HeldMarked = 0;
+
+static void noteHeldMarked(uint32_t u32Addresses) {
+    if (u32HeldMarked >= u32HeldBeforePreparing) return;
+    u32HeldMarked += u32Addresses;
+    if (u32HeldMarked < u32HeldBeforePreparing) return;
+    for (uint32_t u32Range = 0; u32Range < u32Prepared; u32Range++)
+        preparePlane(u64Plane[1], u32PreparedFirst[u32Range], u32PreparedLast[u32Range]);
 }
 
 // The bits of word u32Word that lie in u32First..u32Last.
@@ -83,7 +123,8 @@ void markCounted(uint32_t u32First, uint32_t u32Last) {
 }
 
 void markHeld(uint32_t u32First, uint32_t u32Last, Cover cover) {
-    bOtherStates = true;
+    openOtherRegions(u32First / 64, u32Last / 64);
+    noteHeldMarked(u32Last - u32First + 1);
     const bool bS2Reason = cover != Cover::OtherRecordType;
     for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++) {
         uint64_t u64Open = holes(u32Word);
@@ -94,16 +135,7 @@ void markHeld(uint32_t u32First, uint32_t u32Last, Cover cover) {
 
 void markCheckWord(uint32_t u32Address) {
     if (u32Address >= u32AddressSpace) return;
-    const uint32_t u32Word = u32Address / 64;
-    if (!otherStatesIn(u32Word)) {
-        if (u32CheckWords[0] == UINT32_MAX) {
-            u32CheckWords[0] = u32Word;
-        } else if (u32CheckWords[1] == UINT32_MAX) {
-            u32CheckWords[1] = u32Word;
-        } else {
-            bOtherStates = true;  // more words than the list holds: planes 1 and 2 are read everywhere
-        }
-    }
+    openOtherRegions(u32Address / 64, u32Address / 64);
     setState(u32Address / 64, uint64_t{1} << (u32Address % 64), Cover::CheckWord);
 }
 
