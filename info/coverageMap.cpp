@@ -82,6 +82,7 @@ static uint64_t wordMask(uint32_t u32Word, uint32_t u32First, uint32_t u32Last) 
 }
 
 static uint64_t holes(uint32_t u32Word) {
+    if (!otherStatesIn(u32Word)) return ~u64Plane[0][u32Word];
     return ~(u64Plane[0][u32Word] | u64Plane[1][u32Word] | u64Plane[2][u32Word]);
 }
 
@@ -283,6 +284,8 @@ void describeBlock(uint32_t u32First, uint32_t u32Last, BlockCover& cover) {
 }
 
 Cover coverAt(uint32_t u32Address) {
+    if (!otherStatesIn(u32Address / 64))
+        return (u64Plane[0][u32Address / 64] >> (u32Address % 64)) & 1u ? Cover::Counted : Cover::Hole;
     uint32_t u32State = 0;
     for (uint32_t u32Plane = 0; u32Plane < 3; u32Plane++)
         u32State |= static_cast<uint32_t>((u64Plane[u32Plane][u32Address / 64] >> (u32Address % 64)) & 1u) << u32Plane;
@@ -319,7 +322,13 @@ bool nextHoleRun(uint32_t& u32From, uint32_t u32Last, uint32_t& u32RunFirst, uin
 void coverRunAt(uint32_t u32From, uint32_t u32Last, Cover& state, uint32_t& u32RunLast) {
     state = coverAt(u32From);
     for (uint32_t u32Word = u32From / 64; u32Word <= u32Last / 64; u32Word++) {
-        const uint64_t u64Other = ~inState(u32Word, state) & wordMask(u32Word, u32From, u32Last);
+        // Outside the regions where planes 1 and 2 may hold a bit, plane 0 alone says counted or
+        // hole, and their pages are never touched.
+        const uint64_t u64Same = otherStatesIn(u32Word)    ? inState(u32Word, state)
+                                 : state == Cover::Counted ? u64Plane[0][u32Word]
+                                 : state == Cover::Hole    ? ~u64Plane[0][u32Word]
+                                                           : 0;
+        const uint64_t u64Other = ~u64Same & wordMask(u32Word, u32From, u32Last);
         if (u64Other != 0) {
             u32RunLast = u32Word * 64 + static_cast<uint32_t>(__builtin_ctzll(u64Other)) - 1;
             return;
