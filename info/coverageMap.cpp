@@ -18,16 +18,33 @@ constexpr uint32_t u32RegionWords = 64;
 static uint64_t u64OtherRegions[u32Words / u32RegionWords / 64];
 constexpr uint32_t u32MaxPreparedRanges = 16;
 
-// Planes 1 and 2 may hold a bit in the word.
-static inline bool otherStatesIn(uint32_t u32Word) {
+// The same for plane 2 alone, which only the rarer states use (load address 0, S1 or S3, the check
+// word): the commonest reasons never touch its pages.
+static uint64_t u64Plane2Regions[u32Words / u32RegionWords / 64];
+
+static inline bool regionOpen(const uint64_t* pu64Regions, uint32_t u32Word) {
     const uint32_t u32Region = u32Word / u32RegionWords;
-    return ((u64OtherRegions[u32Region / 64] >> (u32Region % 64)) & 1u) != 0;
+    return ((pu64Regions[u32Region / 64] >> (u32Region % 64)) & 1u) != 0;
 }
 
-// Planes 1 and 2 may hold bits in words u32FirstWord to u32LastWord from now on.
-static void openOtherRegions(uint32_t u32FirstWord, uint32_t u32LastWord) {
-    for (uint32_t u32Region = u32FirstWord / u32RegionWords; u32Region <= u32LastWord / u32RegionWords; u32Region++)
+// Planes 1 and 2 may hold a bit in the word.
+static inline bool otherStatesIn(uint32_t u32Word) { return regionOpen(u64OtherRegions, u32Word); }
+
+// Word u32Word of plane u32Plane as it is; a word of plane 1 or 2 outside their regions is 0, and
+// is not read.
+static inline uint64_t planeWord(uint32_t u32Plane, uint32_t u32Word) {
+    if (u32Plane == 0) return u64Plane[0][u32Word];
+    if (!regionOpen(u32Plane == 1 ? u64OtherRegions : u64Plane2Regions, u32Word)) return 0;
+    return u64Plane[u32Plane][u32Word];
+}
+
+// Planes 1 and 2 (with bPlane2, plane 2 too) may hold bits in words u32FirstWord to u32LastWord
+// from now on.
+static void openOtherRegions(uint32_t u32FirstWord, uint32_t u32LastWord, bool bPlane2) {
+    for (uint32_t u32Region = u32FirstWord / u32RegionWords; u32Region <= u32LastWord / u32RegionWords; u32Region++) {
         u64OtherRegions[u32Region / 64] |= uint64_t{1} << (u32Region % 64);
+        if (bPlane2) u64Plane2Regions[u32Region / 64] |= uint64_t{1} << (u32Region % 64);
+    }
 }
 
 // The blocks' address ranges, whose pages of planes 1 and 2 are made ready once an address is
@@ -83,14 +100,14 @@ static uint64_t wordMask(uint32_t u32Word, uint32_t u32First, uint32_t u32Last) 
 
 static uint64_t holes(uint32_t u32Word) {
     if (!otherStatesIn(u32Word)) return ~u64Plane[0][u32Word];
-    return ~(u64Plane[0][u32Word] | u64Plane[1][u32Word] | u64Plane[2][u32Word]);
+    return ~(u64Plane[0][u32Word] | planeWord(1, u32Word) | planeWord(2, u32Word));
 }
 
 // The addresses of the word in state cover.
 static uint64_t inState(uint32_t u32Word, Cover cover) {
     uint64_t u64Bits = ~uint64_t{0};
     for (uint32_t u32Plane = 0; u32Plane < 3; u32Plane++)
-        u64Bits &= (static_cast<uint32_t>(cover) >> u32Plane) & 1u ? u64Plane[u32Plane][u32Word] : ~u64Plane[u32Plane][u32Word];
+        u64Bits &= (static_cast<uint32_t>(cover) >> u32Plane) & 1u ? planeWord(u32Plane, u32Word) : ~planeWord(u32Plane, u32Word);
     return u64Bits;
 }
 
@@ -98,9 +115,9 @@ static uint64_t inState(uint32_t u32Word, Cover cover) {
 // an image whose block bytes are all counted costs one plane's pages, not three.
 static void setState(uint32_t u32Word, uint64_t u64Bits, Cover cover) {
     for (uint32_t u32Plane = 0; u32Plane < 3; u32Plane++) {
-        uint64_t& u64Word = u64Plane[u32Plane][u32Word];
+        const uint64_t u64Word = planeWord(u32Plane, u32Word);
         const uint64_t u64New = (static_cast<uint32_t>(cover) >> u32Plane) & 1u ? u64Word | u64Bits : u64Word & ~u64Bits;
-        if (u64New != u64Word) u64Word = u64New;
+        if (u64New != u64Word) u64Plane[u32Plane][u32Word] = u64New;
     }
 }
 
@@ -109,9 +126,9 @@ static inline void countWord(uint32_t u32Word, uint64_t u64Bits) {
     u64Plane[0][u32Word] |= u64Bits;
     // Planes 1 and 2 are written only where an address was held before: most images never touch
     // their pages.
-    if (otherStatesIn(u32Word) && ((u64Plane[1][u32Word] | u64Plane[2][u32Word]) & u64Bits) != 0) {
-        u64Plane[1][u32Word] &= ~u64Bits;
-        u64Plane[2][u32Word] &= ~u64Bits;
+    if (otherStatesIn(u32Word) && ((planeWord(1, u32Word) | planeWord(2, u32Word)) & u64Bits) != 0) {
+        u64Plane[1][u32Word] = planeWord(1, u32Word) & ~u64Bits;
+        if (planeWord(2, u32Word) & u64Bits) u64Plane[2][u32Word] &= ~u64Bits;
     }
 }
 
@@ -124,7 +141,7 @@ void markCounted(uint32_t u32First, uint32_t u32Last) {
 }
 
 void markHeld(uint32_t u32First, uint32_t u32Last, Cover cover) {
-    openOtherRegions(u32First / 64, u32Last / 64);
+    openOtherRegions(u32First / 64, u32Last / 64, (static_cast<uint32_t>(cover) & 4u) != 0);
     noteHeldMarked(u32Last - u32First + 1);
     const bool bS2Reason = cover != Cover::OtherRecordType;
     for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++) {
@@ -136,7 +153,7 @@ void markHeld(uint32_t u32First, uint32_t u32Last, Cover cover) {
 
 void markCheckWord(uint32_t u32Address) {
     if (u32Address >= u32AddressSpace) return;
-    openOtherRegions(u32Address / 64, u32Address / 64);
+    openOtherRegions(u32Address / 64, u32Address / 64, true);
     setState(u32Address / 64, uint64_t{1} << (u32Address % 64), Cover::CheckWord);
 }
 
@@ -187,7 +204,7 @@ __attribute__((always_inline)) static inline void describeCellBody(uint32_t u32F
     const auto describeWord = [&](uint32_t u32Word, uint64_t u64Mask, uint32_t u32StartBit, uint32_t u32EndBit)
                                   __attribute__((always_inline)) {
         const uint64_t u64P0 = u64Plane[0][u32Word] & u64Mask;
-        const uint64_t u64Other = otherStatesIn(u32Word) ? (u64Plane[1][u32Word] | u64Plane[2][u32Word]) & u64Mask : 0;
+        const uint64_t u64Other = otherStatesIn(u32Word) ? (planeWord(1, u32Word) | planeWord(2, u32Word)) & u64Mask : 0;
         // The commonest word of all: every address counted, after one that was not a hole.
         if (u64P0 == ~uint64_t{0} && u64Other == 0 && u64PreviousHole == 0) {
             u32Counted += 64;
@@ -288,7 +305,7 @@ Cover coverAt(uint32_t u32Address) {
         return (u64Plane[0][u32Address / 64] >> (u32Address % 64)) & 1u ? Cover::Counted : Cover::Hole;
     uint32_t u32State = 0;
     for (uint32_t u32Plane = 0; u32Plane < 3; u32Plane++)
-        u32State |= static_cast<uint32_t>((u64Plane[u32Plane][u32Address / 64] >> (u32Address % 64)) & 1u) << u32Plane;
+        u32State |= static_cast<uint32_t>((planeWord(u32Plane, u32Address / 64) >> (u32Address % 64)) & 1u) << u32Plane;
     return static_cast<Cover>(u32State);
 }
 
