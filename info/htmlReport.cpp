@@ -345,7 +345,7 @@ static void printCheckWord(const InfoResult& result) {
     const uint32_t u32Check = settings.u32CheckAddress;
     printf("<section id=\"check-word\"><h2>The check word</h2>\n<p>0x%06X-0x%06X%s", u32Check, u32Check + 1u,
            settings.u8PatchRequested ? "" : " (no -p: left out all the same)");
-    const uint32_t u32Block = blockOf(settings, u32Check) != 0 ? blockOf(settings, u32Check) : blockOf(settings, u32Check + 1u);
+    const uint32_t u32Block = checkWordBlock(settings);
     if (u32Block != 0) printf(", inside block %u (left out of its value)", u32Block);
     if (straddles(result)) printf("; it straddles two records");
     printf(".</p>\n<table>\n");

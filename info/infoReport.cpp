@@ -60,6 +60,11 @@ uint32_t blockOf(const RunSettings& settings, uint32_t u32Address) {
     return 0;
 }
 
+uint32_t checkWordBlock(const RunSettings& settings) {
+    const uint32_t u32Block = blockOf(settings, settings.u32CheckAddress);
+    return u32Block != 0 ? u32Block : blockOf(settings, settings.u32CheckAddress + 1u);
+}
+
 const char* algorithmName(const RunSettings& settings) {
     return settings.u8Algorithm == CheckAlgorithm::Crc16 ? "CRC16" : "Checksum";
 }
@@ -170,21 +175,13 @@ struct WarningSink {
     FixRecipe combined;     // every fix of a warning not allowed
 };
 
-static void printFixText(const FixRecipe& recipe, const FixContext& context) {
+// A fix as one shell line, its commands joined by "&&"; bHtml: as HTML text.
+static void printFixLine(const FixRecipe& recipe, const FixContext& context, bool bHtml) {
     static FixCommand commands[2];
     const uint32_t u32Commands = buildFix(recipe, context, commands);
     for (uint32_t u32Command = 0; u32Command < u32Commands; u32Command++) {
-        if (u32Command != 0) fputs(" && ", stdout);
-        printShellCommand(commands[u32Command]);
-    }
-}
-
-static void printFixHtml(const FixRecipe& recipe, const FixContext& context) {
-    static FixCommand commands[2];
-    const uint32_t u32Commands = buildFix(recipe, context, commands);
-    for (uint32_t u32Command = 0; u32Command < u32Commands; u32Command++) {
-        if (u32Command != 0) fputs(" &amp;&amp; ", stdout);
-        printShellCommand(commands[u32Command], true);
+        if (u32Command != 0) fputs(bHtml ? " &amp;&amp; " : " && ", stdout);
+        printShellCommand(commands[u32Command], bHtml);
     }
 }
 
@@ -226,7 +223,7 @@ static void warn(const InfoResult& result, WarningSink& sink, WarningKind kind, 
         fputs("</p>", stdout);
         if (pRecipe != nullptr) {
             fputs("<pre class=\"fix\"><code>", stdout);
-            printFixHtml(*pRecipe, sink.context);
+            printFixLine(*pRecipe, sink.context, true);
             fputs("</code></pre>", stdout);
         }
         fputs("</li>\n", stdout);
@@ -243,7 +240,7 @@ static void warn(const InfoResult& result, WarningSink& sink, WarningKind kind, 
         printf("warning%s: %s%s\n", bAllowed ? " (allowed)" : "", pcText, bUnreadable ? pcUnreadable : "");
         if (pRecipe != nullptr) {
             fputs("  fix: ", stdout);
-            printFixText(*pRecipe, sink.context);
+            printFixLine(*pRecipe, sink.context, false);
             fputs("\n", stdout);
         }
     }
@@ -589,7 +586,7 @@ void printWarnings(InfoResult& result, ReportFormat format) {
             fputs("<p class=\"fix-all\">No warning left has a command.</p>\n", stdout);
         } else {
             fputs("<pre class=\"fix-all\"><code>", stdout);
-            printFixHtml(sink.combined, sink.context);
+            printFixLine(sink.combined, sink.context, true);
             fputs("</code></pre>\n", stdout);
         }
     } else if (format == ReportFormat::Json) {
@@ -602,7 +599,7 @@ void printWarnings(InfoResult& result, ReportFormat format) {
         printf("fix all: none (no warning left has a command)\n");
     } else {
         fputs("fix all: ", stdout);
-        printFixText(sink.combined, sink.context);
+        printFixLine(sink.combined, sink.context, false);
         fputs("\n", stdout);
     }
 }
@@ -652,7 +649,7 @@ static void printCheckWordText(const InfoResult& result) {
     const ImageSurvey& survey = *result.pSurvey;
     const uint32_t u32Check = settings.u32CheckAddress;
     printf("check word: 0x%06X-0x%06X%s", u32Check, u32Check + 1u, settings.u8PatchRequested ? "" : " (no -p)");
-    const uint32_t u32Block = blockOf(settings, u32Check) != 0 ? blockOf(settings, u32Check) : blockOf(settings, u32Check + 1u);
+    const uint32_t u32Block = checkWordBlock(settings);
     if (u32Block != 0) printf(", inside block %u (left out)", u32Block);
     printf("\n");
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
@@ -835,7 +832,7 @@ static void printCheckWordJson(const InfoResult& result) {
     const RunSettings& settings = *result.pSettings;
     const ImageSurvey& survey = *result.pSurvey;
     const uint32_t u32Check = settings.u32CheckAddress;
-    const uint32_t u32Block = blockOf(settings, u32Check) != 0 ? blockOf(settings, u32Check) : blockOf(settings, u32Check + 1u);
+    const uint32_t u32Block = checkWordBlock(settings);
     printf("  \"check_word\": {\"address\": %u, \"patch\": %s, \"block\": %u, \"straddles\": %s,\n", u32Check,
            settings.u8PatchRequested ? "true" : "false", u32Block, straddles(result) ? "true" : "false");
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {

@@ -69,6 +69,8 @@ bool holdsValue(const InfoResult& result);
 bool straddles(const InfoResult& result);
 // The block (1-based) that holds u32Address, or 0.
 uint32_t blockOf(const RunSettings& settings, uint32_t u32Address);
+// The block (1-based) that holds the check word's first byte, else its second, or 0.
+uint32_t checkWordBlock(const RunSettings& settings);
 const char* algorithmName(const RunSettings& settings);
 // Addresses of the block (0-based) that S2 data records hold.
 uint32_t heldByS2(const InfoResult& result, uint32_t u32Block);
