@@ -39,6 +39,9 @@ else()
   add_custom_target(compressed_docs ALL DEPENDS mhxsum.1.gz mhxinfo.1.gz changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/mhxsum.1.gz ${CMAKE_BINARY_DIR}/mhxinfo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz packaging/copyright DESTINATION ${MHXSUM_DOC_DIR})
+  if(MHXSUM_STATIC_PIE_RUNS AND MHXSUM_STATIC_RUNTIME)
+    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME mhxsum)
+  endif()
 
   # find_package(mhxsum) gives the imported executable mhxsum::mhxsum and mhxsum_add_patch().
   include(CMakePackageConfigHelpers)
