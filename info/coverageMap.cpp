@@ -136,7 +136,17 @@ void markCounted(uint32_t u32First, uint32_t u32Last) {
     const uint32_t u32FirstWord = u32First / 64;
     const uint32_t u32LastWord = u32Last / 64;
     countWord(u32FirstWord, wordMask(u32FirstWord, u32First, u32Last));
-    for (uint32_t u32Word = u32FirstWord + 1; u32Word < u32LastWord; u32Word++) countWord(u32Word, ~uint64_t{0});
+    // The whole words between, a region at a time: where planes 1 and 2 hold nothing, plane 0's
+    // words are simply set.
+    for (uint32_t u32Word = u32FirstWord + 1; u32Word < u32LastWord;) {
+        const uint32_t u32RegionEnd = (u32Word / u32RegionWords + 1) * u32RegionWords;
+        const uint32_t u32End = u32RegionEnd < u32LastWord ? u32RegionEnd : u32LastWord;
+        if (otherStatesIn(u32Word)) {
+            for (; u32Word < u32End; u32Word++) countWord(u32Word, ~uint64_t{0});
+        } else {
+            for (; u32Word < u32End; u32Word++) u64Plane[0][u32Word] = ~uint64_t{0};
+        }
+    }
     if (u32LastWord > u32FirstWord) countWord(u32LastWord, wordMask(u32LastWord, u32First, u32Last));
 }
 
@@ -248,7 +258,25 @@ __attribute__((always_inline)) static inline void describeCellBody(uint32_t u32F
     const uint32_t u32LastWord = u32Last / 64;
     describeWord(u32FirstWord, wordMask(u32FirstWord, u32First, u32Last), u32First % 64,
                  u32FirstWord == u32LastWord ? u32Last % 64 : 63);
-    for (uint32_t u32Word = u32FirstWord + 1; u32Word < u32LastWord; u32Word++) describeWord(u32Word, ~uint64_t{0}, 0, 63);
+    for (uint32_t u32Word = u32FirstWord + 1; u32Word < u32LastWord;) {
+        // The commonest stretch, whole words of counted addresses after an address that is no hole,
+        // four words at a time where planes 1 and 2 hold nothing.
+        if (u64PreviousHole == 0 && !otherStatesIn(u32Word)) {
+            const uint32_t u32RegionEnd = (u32Word / u32RegionWords + 1) * u32RegionWords;
+            const uint32_t u32End = u32RegionEnd < u32LastWord ? u32RegionEnd : u32LastWord;
+            const uint64_t* pu64Words = u64Plane[0];
+            while (u32Word + 4 <= u32End &&
+                   (pu64Words[u32Word] & pu64Words[u32Word + 1] & pu64Words[u32Word + 2] & pu64Words[u32Word + 3]) ==
+                       ~uint64_t{0}) {
+                u32Counted += 4 * 64;
+                u64Counted = ~uint64_t{0};
+                u32Word += 4;
+            }
+            if (u32Word == u32LastWord) break;
+        }
+        describeWord(u32Word, ~uint64_t{0}, 0, 63);
+        u32Word++;
+    }
     if (u32LastWord > u32FirstWord) describeWord(u32LastWord, wordMask(u32LastWord, u32First, u32Last), 0, u32Last % 64);
     cover.u32Addresses[static_cast<uint32_t>(Cover::Counted)] += u32Counted;
     cover.u32Addresses[static_cast<uint32_t>(Cover::Hole)] += u32Holes;

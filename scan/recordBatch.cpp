@@ -130,6 +130,19 @@ static constexpr DigitMasks makeDigitMasks() {
 }
 static constexpr DigitMasks digitMasks = makeDigitMasks();
 
+// A window onto this array, 48 - N bytes in, gives the masks of the first N pairs of three vectors.
+constexpr uint32_t u32PairMaskBytes = 48;
+static_assert(recordPairChars(u32MaxRecordDataBytes) / 2 <= u32PairMaskBytes, "the window covers every record");
+struct PairMaskWindow {
+    uint8_t u8Mask[2 * u32PairMaskBytes];
+};
+static constexpr PairMaskWindow makePairMaskWindow() {
+    PairMaskWindow window{};
+    for (uint32_t u32Byte = 0; u32Byte < u32PairMaskBytes; u32Byte++) window.u8Mask[u32Byte] = 0xFF;
+    return window;
+}
+alignas(32) static constexpr PairMaskWindow pairMaskWindow = makePairMaskWindow();
+
 // Sixteen characters of a common line as eight byte values (one in each 16-bit word), and the
 // characters that are no hex digit as bits of u32NoDigits; the tables are those of the batch loop.
 __attribute__((target("avx2"))) static inline __m128i decodeSixteen(const char* pcText, __m128i xmmRows, __m128i xmmColumns,
@@ -174,10 +187,6 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
     // Opaque to the optimizer, so that it keeps them in registers instead of making each again on
     // every line.
     __asm__("" : "+x"(ymmRows), "+x"(ymmColumns), "+x"(ymmLowNibble), "+x"(ymmWeights));
-    // For the checksums: the index of each pair in the three vectors of pairs.
-    __m256i ymmIndexLow = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                                           22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    if (bSound) __asm__("" : "+x"(ymmIndexLow));
     // The loop keeps its state in registers. Lines of one file mostly have one length: taking the
     // next line's start from the last length, while this line's length is still being decoded, lets
     // the processor start on the next line at once; a line of another length takes the other branch.
@@ -243,14 +252,14 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
         if (bSound) {
             // The pairs from the count through the checksum, u32DataCount + 5 of them, add up to
             // 0xFF modulo 256 in a record whose checksum is right.
-            const __m128i xmmPairCount = _mm_set1_epi8(static_cast<char>(u32DataCount + 5));
-            const __m128i xmmIndex0 = _mm256_castsi256_si128(ymmIndexLow);
-            const __m128i xmmIndex1 = _mm256_extracti128_si256(ymmIndexLow, 1);
-            const __m128i xmmIndex2 = _mm_add_epi8(xmmIndex1, _mm_set1_epi8(16));
-            const __m128i xmmZero = _mm_setzero_si128();
-            __m128i xmmSum = _mm_sad_epu8(_mm_and_si128(xmmPairs[0], _mm_cmpgt_epi8(xmmPairCount, xmmIndex0)), xmmZero);
-            xmmSum = _mm_add_epi64(xmmSum, _mm_sad_epu8(_mm_and_si128(xmmPairs[1], _mm_cmpgt_epi8(xmmPairCount, xmmIndex1)), xmmZero));
-            xmmSum = _mm_add_epi64(xmmSum, _mm_sad_epu8(_mm_and_si128(xmmPairs[2], _mm_cmpgt_epi8(xmmPairCount, xmmIndex2)), xmmZero));
+            // Only the low byte of the sum counts: the masked pairs add up bytewise first.
+            const uint8_t* pu8Mask = pairMaskWindow.u8Mask + u32PairMaskBytes - (u32DataCount + 5);
+            const auto masked = [pu8Mask](__m128i xmmPairs16, uint32_t u32Part) {
+                return _mm_and_si128(xmmPairs16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Mask + 16 * u32Part)));
+            };
+            const __m128i xmmBytes = _mm_add_epi8(_mm_add_epi8(masked(xmmPairs[0], 0), masked(xmmPairs[1], 1)),
+                                                  masked(xmmPairs[2], 2));
+            const __m128i xmmSum = _mm_sad_epu8(xmmBytes, _mm_setzero_si128());
             const uint32_t u32Sum = static_cast<uint32_t>(_mm_cvtsi128_si32(xmmSum) + _mm_extract_epi16(xmmSum, 4));
             batch.u8Sound[u32Records] = isSoundRecordSum(u32Sum) ? 1 : 0;
         }

@@ -61,6 +61,16 @@ const CoverCase coverCases[] = {
     // 100 addresses in 64 cells of one or two: each cell starts at 100 * cell / 64.
     {"cells_of_uneven_size", 100, {{Mark::Counted, 0, 49, Cover::Counted}}, {50, 50, 0, 0, 0, 0, 0}, {{50, 99}}, 1,
      std::string(32, '#') + std::string(32, '.')},
+    // Cells of 4096 addresses, whose whole counted words are added up four at a time: a hole at the
+    // end of a word still ends its run there, and addresses held and then counted are counted.
+    {"long_cells_of_whole_words", 0x40000,
+     {{Mark::Held, 0x20100, 0x20101, Cover::AfterComplete},
+      {Mark::Counted, 0, 0x7E, Cover::Counted},
+      {Mark::Counted, 0x80, 0x1FFFF, Cover::Counted},
+      {Mark::Counted, 0x20000, 0x2FFFF, Cover::Counted},
+      {Mark::Held, 0x30000, 0x30003, Cover::AfterComplete},
+      {Mark::Counted, 0x30004, 0x3FFFF, Cover::Counted}},
+     {1, 0x40000 - 5, 4, 0, 0, 0, 0}, {{0x7F, 0x7F}}, 1, ":" + std::string(47, '#') + "!" + std::string(15, '#')},
 };
 
 void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.pcName; }
@@ -71,7 +81,7 @@ TEST_P(CoverageMap, Block) {
     const CoverCase& c = GetParam();
     // Each case in an address range of its own: the planes are the program's, and stay marked.
     static uint32_t u32Base = 0x100000;
-    u32Base += 0x10000;
+    u32Base += 0x40000;
     for (const Mark& mark : c.marks) {
         if (mark.kind == Mark::Counted) markCounted(u32Base + mark.u32First, u32Base + mark.u32Last);
         if (mark.kind == Mark::Held) markHeld(u32Base + mark.u32First, u32Base + mark.u32Last, mark.cover);
