@@ -2,6 +2,7 @@
 // kernels.cpp -- micro-benchmarks of the inner kernels: hex decoding, record parsing and the CRC.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "scan/blockWalk.h"
 #include "scan/hexText.h"
 #include "scan/mhxReader.h"
+#include "scan/recordBatch.h"
 
 namespace {
 
@@ -59,6 +61,37 @@ void BM_ParseRecordText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 32);
 }
 
+// A read buffer full of common record lines of 32 data bytes with CR LF, read in batches.
+void readBatchesWith(benchmark::State& state, PlainBatchFunction pfnBatch, bool bSound) {
+    if (pfnBatch == nullptr) {
+        state.SkipWithError("not available on this processor");
+        return;
+    }
+    static MhxReader reader;
+    static RecordBatch batch;
+    const auto text = hexText(u32ReadBufferSize / 2);
+    uint32_t u32Fill = 0;
+    for (uint32_t u32Address = 0; u32Fill + 80 <= u32ReadBufferSize; u32Address += 32) {
+        char line[81];
+        snprintf(line, sizeof line, "S224%06X%.64s00\r\n", u32Address & 0xFFFFFFu, text.data() + u32Fill % 4096);
+        memcpy(reader.u8Buffer + u32Fill, line, 78);
+        u32Fill += 78;
+    }
+    reader.pu8Data = reader.u8Buffer;
+    reader.u32Fill = u32Fill;
+    batch.u8WantSound = bSound ? 1 : 0;
+    for (auto _ : state) {
+        reader.u32Pos = 0;
+        while (pfnBatch(reader, batch) != 0) benchmark::DoNotOptimize(batch.u8Data[0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * u32Fill);
+}
+void BM_ReadPlainBatchPortable(benchmark::State& state) { readBatchesWith(state, readPlainBatchPortable, false); }
+void BM_ReadPlainBatchAvx2(benchmark::State& state) { readBatchesWith(state, readPlainBatchAvx2(), false); }
+void BM_ReadPlainBatchAvx512(benchmark::State& state) { readBatchesWith(state, readPlainBatchAvx512(), false); }
+void BM_ReadPlainBatchAvx2Sound(benchmark::State& state) { readBatchesWith(state, readPlainBatchAvx2Sound(), true); }
+void BM_ReadPlainBatchAvx512Sound(benchmark::State& state) { readBatchesWith(state, readPlainBatchAvx512Sound(), true); }
+
 void BM_Crc16Update(benchmark::State& state) {
     const auto data = randomBytes(static_cast<size_t>(state.range(0)));
     uint16_t crc = 0xFFFF;
@@ -80,6 +113,11 @@ BENCHMARK(BM_DecodeHexPairsAvx2);
 BENCHMARK(BM_DecodeHexPairsSse2);
 BENCHMARK(BM_DecodeHexPairsPortable);
 BENCHMARK(BM_ParseRecordText);
+BENCHMARK(BM_ReadPlainBatchPortable);
+BENCHMARK(BM_ReadPlainBatchAvx2);
+BENCHMARK(BM_ReadPlainBatchAvx512);
+BENCHMARK(BM_ReadPlainBatchAvx2Sound);
+BENCHMARK(BM_ReadPlainBatchAvx512Sound);
 BENCHMARK(BM_Crc16Update)->Arg(32)->Arg(4096);
 BENCHMARK(BM_Crc16Bitwise)->Arg(32)->Arg(4096);
 BENCHMARK_MAIN();

@@ -8,6 +8,10 @@ bool cpuHas(CpuFeature feature) {
     switch (feature) {
         case CpuFeature::Avx2:
             return __builtin_cpu_supports("avx2");
+        case CpuFeature::Avx512Vbmi:  // byte permutes over 64-byte registers, and bit extraction
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                   __builtin_cpu_supports("bmi2");
         case CpuFeature::ClmulSsse3:
             return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
         case CpuFeature::Popcnt:

@@ -288,13 +288,147 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
     reader.u32Pos = u32Pos;
     return u32Records;
 }
+
+// Each of the 128 character codes as a hex digit's value, or 0x80 for any other character.
+struct HexValueTable {
+    uint8_t u8Value[128];
+};
+static constexpr HexValueTable makeHexValueTable() {
+    HexValueTable table{};
+    for (uint32_t u32Char = 0; u32Char < 128; u32Char++)
+        table.u8Value[u32Char] = hexDigits.u8Value[u32Char] == 0xFF ? 0x80 : hexDigits.u8Value[u32Char];
+    return table;
+}
+alignas(64) static constexpr HexValueTable hexValueTable = makeHexValueTable();
+
+// Where the 64-byte kernel puts a record's pairs: its data bytes first, then whatever pairs follow
+// them, and in the last four bytes the count and the address.
+constexpr uint32_t u32HeadAt = 60;
+// For each of the 128 words of two registers of decoded pairs (pair i in word i), taken byte
+// by byte: the byte at the place above.
+struct PairOrder {
+    uint8_t u8Index[64];
+};
+static constexpr PairOrder makePairOrder() {
+    PairOrder order{};
+    for (uint32_t u32Byte = 0; u32Byte < 64; u32Byte++) {
+        const uint32_t u32Pair = u32Byte < u32HeadAt ? u32Byte + 4 : u32Byte - u32HeadAt;
+        order.u8Index[u32Byte] = static_cast<uint8_t>(2 * u32Pair);
+    }
+    return order;
+}
+alignas(64) static constexpr PairOrder pairOrder = makePairOrder();
+// For each data count, the bytes of the placed pairs that a record's checksum adds up: its data,
+// its checksum pair, its count and address.
+struct SumMasks {
+    uint8_t u8Mask[u32MaxRecordDataBytes + 1][64];
+};
+static constexpr SumMasks makeSumMasks() {
+    SumMasks masks{};
+    for (uint32_t u32Count = 0; u32Count <= u32MaxRecordDataBytes; u32Count++)
+        for (uint32_t u32Byte = 0; u32Byte < 64; u32Byte++)
+            masks.u8Mask[u32Count][u32Byte] = u32Byte <= u32Count || u32Byte >= u32HeadAt ? 0xFF : 0;
+    return masks;
+}
+alignas(64) static constexpr SumMasks sumMasks = makeSumMasks();
+
+// The low 16 bytes of a 64-byte register. (The plain cast starts from an undefined register in
+// some compilers' headers, which then warn of it.)
+__attribute__((target("avx512f"))) static inline __m128i lowQuarter(__m512i zmmBytes) {
+    return _mm512_maskz_extracti32x4_epi32(0xF, zmmBytes, 0);
+}
+
+// The same loop on 64-byte registers: the 64 characters from the count on, and the 32 after them
+// (as far as the longest record reaches), each looked up in one 128-entry byte permute, whose
+// result has its top bit set for any character that is no hex digit (a character of 0x80 and up
+// keeps its own); the pairs of both registers go into place in one more permute.
+template <bool bSound>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2"))) static uint32_t readPlainBatchAvx512Body(
+    MhxReader& reader, RecordBatch& batch) {
+    releaseBehind(reader);
+    __m512i zmmTableLow = _mm512_load_si512(hexValueTable.u8Value);
+    __m512i zmmTableHigh = _mm512_load_si512(hexValueTable.u8Value + 64);
+    __m512i zmmWeights = _mm512_set1_epi16(0x0110);
+    __m512i zmmOrder = _mm512_load_si512(pairOrder.u8Index);
+    __asm__("" : "+v"(zmmTableLow), "+v"(zmmTableHigh), "+v"(zmmWeights), "+v"(zmmOrder));
+    const uint8_t* const pu8Bytes = reader.pu8Data;
+    uint32_t u32Records = 0;
+    uint32_t u32DataFill = 0;
+    uint32_t u32Pos = reader.u32Pos;
+    uint32_t u32Stride = 0;
+    const uint32_t u32Room = reader.u8Stopped || reader.u32Fill <= u32MaxLineChars ? 0 : reader.u32Fill - u32MaxLineChars;
+    while (u32Records < u32BatchRecords && u32Pos < u32Room) {
+        const char* pcLine = reinterpret_cast<const char*>(pu8Bytes + u32Pos);
+        uint16_t u16Type;
+        memcpy(&u16Type, pcLine, sizeof(u16Type));
+        if (u16Type != u16RecordTypeS2) break;
+        const __m512i zmmText = _mm512_loadu_si512(pcLine + u32CountPosition);
+        const __m512i zmmTail = _mm512_maskz_loadu_epi8(0xFFFFFFFFu, pcLine + u32CountPosition + 64);
+        const __m512i zmmValues = _mm512_permutex2var_epi8(zmmTableLow, zmmText, zmmTableHigh);
+        const __m512i zmmTailValues = _mm512_permutex2var_epi8(zmmTableLow, zmmTail, zmmTableHigh);
+        const uint64_t u64NoDigitsLow = _mm512_movepi8_mask(_mm512_or_si512(zmmValues, zmmText));
+        const uint32_t u32NoDigitsHigh = static_cast<uint32_t>(_mm512_movepi8_mask(_mm512_or_si512(zmmTailValues, zmmTail)));
+        const __m512i zmmWords = _mm512_maddubs_epi16(zmmValues, zmmWeights);
+        const __m512i zmmPairs =
+            _mm512_permutex2var_epi8(zmmWords, zmmOrder, _mm512_maddubs_epi16(zmmTailValues, zmmWeights));
+        // The count and the address: the low bytes of the first four words.
+        const uint32_t u32Head = static_cast<uint32_t>(
+            _pext_u64(static_cast<uint64_t>(_mm_cvtsi128_si64(lowQuarter(zmmWords))), 0x00FF00FF00FF00FFu));
+        const uint32_t u32DataCount = (u32Head & 0xFFu) - 4u;
+        if (u32DataCount - 1u >= u32MaxRecordDataBytes) break;
+        if (((u64NoDigitsLow & digitMasks.u64Low[u32DataCount]) | (u32NoDigitsHigh & digitMasks.u32High[u32DataCount])) != 0)
+            break;
+        const uint32_t u32Text = recordTextChars(u32DataCount);
+        uint16_t u16End;
+        memcpy(&u16End, pcLine + u32Text, sizeof(u16End));
+        uint32_t u32Raw = u32Text + 2;
+        if (u16End != u16CrLf) {
+            if ((u16End & 0xFFu) != '\n') break;
+            u32Raw = u32Text + 1;
+        }
+        if (bSound) {
+            // Only the low byte of the sum counts: the halves add up bytewise first.
+            const __m512i zmmSummed = _mm512_and_si512(zmmPairs, _mm512_load_si512(sumMasks.u8Mask[u32DataCount]));
+            const __m256i ymmHalves = _mm256_add_epi8(_mm512_maskz_extracti64x4_epi64(0xF, zmmSummed, 0),
+                                                      _mm512_maskz_extracti64x4_epi64(0xF, zmmSummed, 1));
+            const __m128i xmmSum = _mm_sad_epu8(
+                _mm_add_epi8(_mm256_castsi256_si128(ymmHalves), _mm256_extracti128_si256(ymmHalves, 1)), _mm_setzero_si128());
+            const uint32_t u32Sum = static_cast<uint32_t>(_mm_cvtsi128_si32(xmmSum) + _mm_extract_epi16(xmmSum, 4));
+            batch.u8Sound[u32Records] = isSoundRecordSum(u32Sum) ? 1 : 0;
+        }
+        _mm512_storeu_si512(batch.u8Data + u32DataFill, zmmPairs);
+        batch.u32Address[u32Records] = __builtin_bswap32(u32Head) & 0xFFFFFFu;
+        batch.u8DataCount[u32Records] = static_cast<uint8_t>(u32DataCount);
+        batch.u32DataAt[u32Records] = u32DataFill;
+        batch.u32LineAt[u32Records] = u32Pos;
+        if (__builtin_expect(u32Raw == u32Stride, 1)) {
+            u32Pos += u32Stride;
+        } else {
+            u32Pos += u32Raw;
+            u32Stride = u32Raw;
+        }
+        u32DataFill += u32DataCount;
+        u32Records++;
+    }
+    batch.u32Count = u32Records;
+    batch.u64BufferOffset = reader.u64BufferOffset;
+    batch.u32LineAt[u32Records] = u32Pos;
+    reader.u32Pos = u32Pos;
+    return u32Records;
+}
 #endif
 
+PlainBatchFunction readPlainBatchAvx512() { return MHX_X86_PATH(CpuFeature::Avx512Vbmi, readPlainBatchAvx512Body<false>); }
+PlainBatchFunction readPlainBatchAvx512Sound() {
+    return MHX_X86_PATH(CpuFeature::Avx512Vbmi, readPlainBatchAvx512Body<true>);
+}
 PlainBatchFunction readPlainBatchAvx2() { return MHX_X86_PATH(CpuFeature::Avx2, readPlainBatchAvx2Body<false>); }
 PlainBatchFunction readPlainBatchAvx2Sound() { return MHX_X86_PATH(CpuFeature::Avx2, readPlainBatchAvx2Body<true>); }
 
-static const PlainBatchFunction pfnReadPlainBatch = fastestOf(readPlainBatchAvx2(), readPlainBatchPortable);
-static const PlainBatchFunction pfnReadPlainBatchSound = fastestOf(readPlainBatchAvx2Sound(), readPlainBatchPortable);
+static const PlainBatchFunction pfnReadPlainBatch =
+    fastestOf(fastestOf(readPlainBatchAvx512(), readPlainBatchAvx2()), readPlainBatchPortable);
+static const PlainBatchFunction pfnReadPlainBatchSound =
+    fastestOf(fastestOf(readPlainBatchAvx512Sound(), readPlainBatchAvx2Sound()), readPlainBatchPortable);
 
 uint32_t readPlainBatch(MhxReader& reader, RecordBatch& batch) {
     return batch.u8WantSound ? pfnReadPlainBatchSound(reader, batch) : pfnReadPlainBatch(reader, batch);

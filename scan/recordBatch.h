@@ -45,6 +45,9 @@ using PlainBatchFunction = uint32_t (*)(MhxReader&, RecordBatch&);
 PlainBatchFunction readPlainBatchAvx2();
 // The AVX2 version that also notes each record's checksum (u8Sound), whatever u8WantSound says.
 PlainBatchFunction readPlainBatchAvx2Sound();
+// The same two on 64-byte registers (AVX-512 with its byte permutes).
+PlainBatchFunction readPlainBatchAvx512();
+PlainBatchFunction readPlainBatchAvx512Sound();
 
 // Puts the reader back right after the line of record u32Record of the last batch, so that the
 // lines after it are read again.

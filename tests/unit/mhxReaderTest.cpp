@@ -199,8 +199,8 @@ void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, si
     size_t line = 0;
     size_t batched = 0;
     batch.u8WantSound = 1;
-    // The AVX2 kernel the walk alone uses notes no checksums.
-    const bool bNotesSound = batchFunction != readPlainBatchAvx2();
+    // The vector kernels the walk alone uses note no checksums.
+    const bool bNotesSound = batchFunction != readPlainBatchAvx2() && batchFunction != readPlainBatchAvx512();
     for (;;) {
         const uint32_t count = batchFunction(fast, batch);
         for (uint32_t i = 0; i < count; i++) {
@@ -234,10 +234,21 @@ void expectSameLinesInBatches(FILE* pfFile, PlainBatchFunction batchFunction, si
     closeReader(fast);
 }
 
+// Every batch reader this processor and build can run, the portable one first.
 std::vector<PlainBatchFunction> plainBatchReaders() {
     std::vector<PlainBatchFunction> readers{readPlainBatchPortable};
     if (readPlainBatchAvx2() != nullptr) readers.insert(readers.end(), {readPlainBatchAvx2(), readPlainBatchAvx2Sound()});
+    if (readPlainBatchAvx512() != nullptr)
+        readers.insert(readers.end(), {readPlainBatchAvx512(), readPlainBatchAvx512Sound()});
     return readers;
+}
+
+const char* batchReaderName(PlainBatchFunction pfnBatch) {
+    if (pfnBatch == readPlainBatchPortable) return "portable batch";
+    if (pfnBatch == readPlainBatchAvx2()) return "avx2 batch";
+    if (pfnBatch == readPlainBatchAvx2Sound()) return "avx2 batch with checksums";
+    if (pfnBatch == readPlainBatchAvx512()) return "avx-512 batch";
+    return "avx-512 batch with checksums";
 }
 
 // The spans, and each batch reader of common record lines (portable, and AVX2 where the processor
@@ -258,9 +269,7 @@ TEST(ReadRecordSpan, EachShortWayEqualsReadAndParse) {
         fwrite(bytes.data(), 1, bytes.size(), pfFile);
         expectSameLines(pfFile);
         for (PlainBatchFunction pfnBatch : plainBatchReaders()) {
-            SCOPED_TRACE(pfnBatch == readPlainBatchPortable ? "portable batch"
-                         : pfnBatch == readPlainBatchAvx2() ? "avx2 batch"
-                                                             : "avx2 batch with checksums");
+            SCOPED_TRACE(batchReaderName(pfnBatch));
             size_t batched = 0;
             expectSameLinesInBatches(pfFile, pfnBatch, &batched);
             EXPECT_GT(batched, 0u) << "the batches were never tried";
@@ -307,7 +316,10 @@ TEST(ReadRecordSpan, ShapesAtTheShortWaysReach) {
             const std::string bytes = before + shape + filler;
             fwrite(bytes.data(), 1, bytes.size(), pfFile);
             expectSameLines(pfFile);
-            for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch);
+            for (PlainBatchFunction pfnBatch : plainBatchReaders()) {
+                SCOPED_TRACE(batchReaderName(pfnBatch));
+                expectSameLinesInBatches(pfFile, pfnBatch);
+            }
             fclose(pfFile);
         }
     // The last line of a file, without a line end, is never a record.
@@ -342,7 +354,10 @@ TEST(ReadRecordSpan, EveryByteInEveryField) {
     FILE* pfFile = tmpfile();
     fwrite(bytes.data(), 1, bytes.size(), pfFile);
     expectSameLines(pfFile);
-    for (PlainBatchFunction pfnBatch : plainBatchReaders()) expectSameLinesInBatches(pfFile, pfnBatch);
+    for (PlainBatchFunction pfnBatch : plainBatchReaders()) {
+        SCOPED_TRACE(batchReaderName(pfnBatch));
+        expectSameLinesInBatches(pfFile, pfnBatch);
+    }
     fclose(pfFile);
 }
 
