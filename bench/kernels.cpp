@@ -99,6 +99,20 @@ void BM_Crc16Update(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+void crcWith(benchmark::State& state, Crc16Function pfnCrc) {
+    if (pfnCrc == nullptr) {
+        state.SkipWithError("not available on this processor");
+        return;
+    }
+    const auto data = randomBytes(static_cast<size_t>(state.range(0)));
+    uint16_t crc = 0xFFFF;
+    for (auto _ : state) benchmark::DoNotOptimize(crc = pfnCrc(crc, data.data(), static_cast<uint32_t>(data.size())));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+void BM_Crc16Table(benchmark::State& state) { crcWith(state, crc16Table); }
+void BM_Crc16Clmul(benchmark::State& state) { crcWith(state, crc16Clmul()); }
+void BM_Crc16Vpclmul512(benchmark::State& state) { crcWith(state, crc16Vpclmul512()); }
+
 void BM_Crc16Bitwise(benchmark::State& state) {
     const auto data = randomBytes(static_cast<size_t>(state.range(0)));
     uint16_t crc = 0xFFFF;
@@ -119,5 +133,9 @@ BENCHMARK(BM_ReadPlainBatchAvx512);
 BENCHMARK(BM_ReadPlainBatchAvx2Sound);
 BENCHMARK(BM_ReadPlainBatchAvx512Sound);
 BENCHMARK(BM_Crc16Update)->Arg(32)->Arg(4096);
+// 2048 bytes: a batch of 64 records of 32 data bytes, as the walk feeds the CRC.
+BENCHMARK(BM_Crc16Table)->Arg(2048);
+BENCHMARK(BM_Crc16Clmul)->Arg(2048);
+BENCHMARK(BM_Crc16Vpclmul512)->Arg(2048);
 BENCHMARK(BM_Crc16Bitwise)->Arg(32)->Arg(4096);
 BENCHMARK_MAIN();

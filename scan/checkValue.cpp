@@ -81,6 +81,12 @@ constexpr uint64_t u64XPow384 = powerModPolynomial(384);
 constexpr uint64_t u64XPow448 = powerModPolynomial(448);
 constexpr uint64_t u64XPow512 = powerModPolynomial(512);
 constexpr uint64_t u64XPow576 = powerModPolynomial(576);
+constexpr uint64_t u64XPow1024 = powerModPolynomial(1024);
+constexpr uint64_t u64XPow1088 = powerModPolynomial(1088);
+constexpr uint64_t u64XPow1536 = powerModPolynomial(1536);
+constexpr uint64_t u64XPow1600 = powerModPolynomial(1600);
+constexpr uint64_t u64XPow2048 = powerModPolynomial(2048);
+constexpr uint64_t u64XPow2112 = powerModPolynomial(2112);
 
 #if MHX_X86_PATHS
 // The CRC of n bytes with start register c is (c * x^8n + M(x)) * x^16 mod P, where the message
@@ -88,6 +94,31 @@ constexpr uint64_t u64XPow576 = powerModPolynomial(576);
 // 16-byte blocks fold into one 128-bit remainder: R * x^128 + B == R_hi * (x^192 mod P) +
 // R_lo * (x^128 mod P) + B (mod P). What is left shrinks to 64 bits the same way, and the table
 // CRC of those 8 bytes from register 0 multiplies them by x^16 modulo P.
+// The CRC's end: the 16-byte blocks from u32Offset to u32Length folded into the 128-bit remainder
+// one at a time, then the remainder shrunk to 64 bits and those 8 bytes through the table.
+__attribute__((target("pclmul,ssse3"))) static inline uint16_t crcFoldRest(__m128i xmmRemainder, const uint8_t* pu8Data,
+                                                                          uint32_t u32Offset, uint32_t u32Length) {
+    const __m128i xmmReverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i xmmFold = _mm_set_epi64x(static_cast<long long>(u64XPow192), static_cast<long long>(u64XPow128));
+    const __m128i xmmShrink = _mm_set_epi64x(0, static_cast<long long>(u64XPow64));
+    for (; u32Offset < u32Length; u32Offset += 16) {
+        const __m128i xmmBlock =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data + u32Offset)), xmmReverse);
+        const __m128i xmmHigh = _mm_clmulepi64_si128(xmmRemainder, xmmFold, 0x11);  // R_hi * (x^192 mod P)
+        const __m128i xmmLow = _mm_clmulepi64_si128(xmmRemainder, xmmFold, 0x00);   // R_lo * (x^128 mod P)
+        xmmRemainder = _mm_xor_si128(_mm_xor_si128(xmmHigh, xmmLow), xmmBlock);
+    }
+    // 128 bits to 80, then to 64: R_hi * (x^64 mod P) + R_lo, twice.
+    for (uint32_t u32Round = 0; u32Round < 2; u32Round++) {
+        const __m128i xmmHigh = _mm_clmulepi64_si128(xmmRemainder, xmmShrink, 0x01);
+        xmmRemainder = _mm_xor_si128(_mm_move_epi64(xmmRemainder), xmmHigh);
+    }
+    const uint64_t u64Rest = static_cast<uint64_t>(_mm_cvtsi128_si64(xmmRemainder));
+    uint8_t u8Rest[8];
+    for (uint32_t u32Byte = 0; u32Byte < 8; u32Byte++) u8Rest[u32Byte] = static_cast<uint8_t>(u64Rest >> (56 - 8 * u32Byte));
+    return crc16Table(0, u8Rest, 8);
+}
+
 __attribute__((target("pclmul,ssse3"))) static uint16_t crc16ClmulBody(uint16_t u16Crc, const uint8_t* pu8Data,
                                                                       uint32_t u32Length) {
     // Whatever does not fill a 16-byte block goes first, through the table.
@@ -99,8 +130,6 @@ __attribute__((target("pclmul,ssse3"))) static uint16_t crc16ClmulBody(uint16_t 
 
     // Byte 0 of a block becomes the top byte of the 128-bit number: bit i is the power x^i.
     const __m128i xmmReverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i xmmFold = _mm_set_epi64x(static_cast<long long>(u64XPow192), static_cast<long long>(u64XPow128));
-    const __m128i xmmShrink = _mm_set_epi64x(0, static_cast<long long>(u64XPow64));
     __m128i xmmRemainder =
         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data)), xmmReverse);
     xmmRemainder = _mm_xor_si128(xmmRemainder, _mm_set_epi64x(static_cast<long long>(uint64_t{u16Crc} << 48), 0));
@@ -133,28 +162,74 @@ __attribute__((target("pclmul,ssse3"))) static uint16_t crc16ClmulBody(uint16_t 
                                                        _mm_clmulepi64_si128(xmmPart[u32Part], xmmShift[u32Part], 0x00)));
         }
     }
-    for (; u32Offset < u32Length; u32Offset += 16) {
-        const __m128i xmmBlock =
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pu8Data + u32Offset)), xmmReverse);
-        const __m128i xmmHigh = _mm_clmulepi64_si128(xmmRemainder, xmmFold, 0x11);  // R_hi * (x^192 mod P)
-        const __m128i xmmLow = _mm_clmulepi64_si128(xmmRemainder, xmmFold, 0x00);   // R_lo * (x^128 mod P)
-        xmmRemainder = _mm_xor_si128(_mm_xor_si128(xmmHigh, xmmLow), xmmBlock);
-    }
-    // 128 bits to 80, then to 64: R_hi * (x^64 mod P) + R_lo, twice.
-    for (uint32_t u32Round = 0; u32Round < 2; u32Round++) {
-        const __m128i xmmHigh = _mm_clmulepi64_si128(xmmRemainder, xmmShrink, 0x01);
-        xmmRemainder = _mm_xor_si128(_mm_move_epi64(xmmRemainder), xmmHigh);
-    }
-    const uint64_t u64Rest = static_cast<uint64_t>(_mm_cvtsi128_si64(xmmRemainder));
-    uint8_t u8Rest[8];
-    for (uint32_t u32Byte = 0; u32Byte < 8; u32Byte++) u8Rest[u32Byte] = static_cast<uint8_t>(u64Rest >> (56 - 8 * u32Byte));
-    return crc16Table(0, u8Rest, 8);
+    return crcFoldRest(xmmRemainder, pu8Data, u32Offset, u32Length);
+}
+
+#define MHX_WIDE_CRC_TARGET __attribute__((target("avx512f,avx512bw,vpclmulqdq,pclmul,ssse3")))
+
+// 64 bytes as four 16-byte blocks, each with its byte 0 as the top byte of its lane.
+MHX_WIDE_CRC_TARGET static inline __m512i wideBlock(const uint8_t* pu8Bytes, __m512i zmmReverse) {
+    return _mm512_shuffle_epi8(_mm512_loadu_si512(pu8Bytes), zmmReverse);
+}
+
+// Each lane's R_hi * (x^(n+64) mod P) + R_lo * (x^n mod P): the remainder moved on by n bits.
+MHX_WIDE_CRC_TARGET static inline __m512i wideFold(__m512i zmmRemainders, uint64_t u64High, uint64_t u64Low) {
+    const long long s64High = static_cast<long long>(u64High);
+    const long long s64Low = static_cast<long long>(u64Low);
+    const __m512i zmmPowers = _mm512_set_epi64(s64High, s64Low, s64High, s64Low, s64High, s64Low, s64High, s64Low);
+    return _mm512_xor_si512(_mm512_clmulepi64_epi128(zmmRemainders, zmmPowers, 0x11),
+                            _mm512_clmulepi64_epi128(zmmRemainders, zmmPowers, 0x00));
+}
+
+// Four 128-bit remainders side by side in a 64-byte register: R_i * x^512 + B_i for each, 256
+// bytes a step in four such registers, so that the multiplications overlap. Lengths below
+// u32WideCrcLength take the 128-bit version.
+constexpr uint32_t u32WideCrcLength = 512;
+MHX_WIDE_CRC_TARGET static uint16_t crc16Vpclmul512Body(
+    uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
+    if (u32Length < u32WideCrcLength) return crc16ClmulBody(u16Crc, pu8Data, u32Length);
+    const uint32_t u32Head = u32Length % 16;
+    u16Crc = crc16Table(u16Crc, pu8Data, u32Head);
+    pu8Data += u32Head;
+    u32Length -= u32Head;
+
+    const __m512i zmmReverse = _mm512_set_epi64(0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
+                                                0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F,
+                                                0x0001020304050607, 0x08090A0B0C0D0E0F);
+    __m512i zmmPart[4];
+    for (uint32_t u32Part = 0; u32Part < 4; u32Part++) zmmPart[u32Part] = wideBlock(pu8Data + 64 * u32Part, zmmReverse);
+    zmmPart[0] = _mm512_xor_si512(zmmPart[0], _mm512_set_epi64(0, 0, 0, 0, 0, 0, static_cast<long long>(uint64_t{u16Crc} << 48), 0));
+    uint32_t u32Offset = 256;
+    for (; u32Offset + 256 <= u32Length; u32Offset += 256)
+        for (uint32_t u32Part = 0; u32Part < 4; u32Part++)
+            zmmPart[u32Part] = _mm512_xor_si512(wideFold(zmmPart[u32Part], u64XPow2112, u64XPow2048), wideBlock(pu8Data + u32Offset + 64 * u32Part, zmmReverse));
+    // The four registers into the last, then 64 bytes a step.
+    __m512i zmmRemainders = _mm512_xor_si512(
+        _mm512_xor_si512(zmmPart[3], wideFold(zmmPart[0], u64XPow1600, u64XPow1536)),
+        _mm512_xor_si512(wideFold(zmmPart[1], u64XPow1088, u64XPow1024), wideFold(zmmPart[2], u64XPow576, u64XPow512)));
+    for (; u32Offset + 64 <= u32Length; u32Offset += 64)
+        zmmRemainders = _mm512_xor_si512(wideFold(zmmRemainders, u64XPow576, u64XPow512), wideBlock(pu8Data + u32Offset, zmmReverse));
+    // The four lanes into the last: R_0 * x^384 + R_1 * x^256 + R_2 * x^128 + R_3. (The masked
+    // extracts: the plain ones start from an undefined register, which some compilers warn of.)
+    const __m128i xmmShift[3] = {
+        _mm_set_epi64x(static_cast<long long>(u64XPow448), static_cast<long long>(u64XPow384)),
+        _mm_set_epi64x(static_cast<long long>(u64XPow320), static_cast<long long>(u64XPow256)),
+        _mm_set_epi64x(static_cast<long long>(u64XPow192), static_cast<long long>(u64XPow128))};
+    __m128i xmmRemainder = _mm512_maskz_extracti32x4_epi32(0xF, zmmRemainders, 3);
+    const __m128i xmmLane[3] = {_mm512_maskz_extracti32x4_epi32(0xF, zmmRemainders, 0),
+                                _mm512_maskz_extracti32x4_epi32(0xF, zmmRemainders, 1),
+                                _mm512_maskz_extracti32x4_epi32(0xF, zmmRemainders, 2)};
+    for (uint32_t u32Lane = 0; u32Lane < 3; u32Lane++)
+        xmmRemainder = _mm_xor_si128(xmmRemainder, _mm_xor_si128(_mm_clmulepi64_si128(xmmLane[u32Lane], xmmShift[u32Lane], 0x11),
+                                                                  _mm_clmulepi64_si128(xmmLane[u32Lane], xmmShift[u32Lane], 0x00)));
+    return crcFoldRest(xmmRemainder, pu8Data, u32Offset, u32Length);
 }
 #endif
 
 Crc16Function crc16Clmul() { return MHX_X86_PATH(CpuFeature::ClmulSsse3, crc16ClmulBody); }
+Crc16Function crc16Vpclmul512() { return MHX_X86_PATH(CpuFeature::Vpclmul512, crc16Vpclmul512Body); }
 
-static const Crc16Function pfnCrc16 = fastestOf(crc16Clmul(), crc16Table);
+static const Crc16Function pfnCrc16 = fastestOf(fastestOf(crc16Vpclmul512(), crc16Clmul()), crc16Table);
 
 uint16_t crc16Update(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
     return pfnCrc16(u16Crc, pu8Data, u32Length);

@@ -20,6 +20,8 @@ uint16_t crc16Table(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length)
 // crc16Update picks it.
 using Crc16Function = uint16_t (*)(uint16_t, const uint8_t*, uint32_t);
 Crc16Function crc16Clmul();
+// The same on 64-byte registers (AVX-512 with VPCLMULQDQ) for runs of 512 bytes and more.
+Crc16Function crc16Vpclmul512();
 
 // The CRC straight from its definition, one bit at a time; the reference for crc16Update.
 uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length);

@@ -14,6 +14,10 @@ bool cpuHas(CpuFeature feature) {
                    __builtin_cpu_supports("bmi2");
         case CpuFeature::ClmulSsse3:
             return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+        case CpuFeature::Vpclmul512:  // carry-less multiplies over 64-byte registers
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("pclmul") &&
+                   __builtin_cpu_supports("ssse3");
         case CpuFeature::Popcnt:
             return __builtin_cpu_supports("popcnt");
     }

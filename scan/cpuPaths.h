@@ -16,7 +16,7 @@
 #define MHX_X86_PATHS 0
 #endif
 
-enum class CpuFeature { Avx2, Avx512Vbmi, ClmulSsse3, Popcnt };
+enum class CpuFeature { Avx2, Avx512Vbmi, ClmulSsse3, Vpclmul512, Popcnt };
 
 // Whether this processor offers the feature and the build may use it. Safe to call before the
 // runtime's own start-up code, as the function pointers chosen at start-up do.
