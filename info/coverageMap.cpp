@@ -10,8 +10,10 @@
 constexpr uint32_t u32AddressSpace = 1u << 24;
 constexpr uint32_t u32Words = u32AddressSpace / 64;
 
-// Plane p holds bit p of each address's Cover.
-static uint64_t u64Plane[3][u32Words];
+// Plane p holds bit p of each address's Cover. Each plane is one large page where the platform
+// aligns it so.
+alignas(u64LargePageBytes) static uint64_t u64Plane[3][u32Words];
+static_assert(sizeof(u64Plane[0]) == u64LargePageBytes, "a plane is one large page");
 // The regions of 64 words (4096 addresses) where some address was ever held and not counted, or
 // is the check word: only there may planes 1 and 2 hold a bit, and only there are they read.
 constexpr uint32_t u32RegionWords = 64;
@@ -53,9 +55,15 @@ static uint32_t u32Prepared = 0;
 static uint32_t u32PreparedFirst[u32MaxPreparedRanges];
 static uint32_t u32PreparedLast[u32MaxPreparedRanges];
 
+// A range of this many addresses or more makes its plane one large page: it is ready sooner than
+// the small pages of a quarter of it. Smaller ranges keep small pages, and memory to their size.
+constexpr uint32_t u32LargePageAddresses = u32AddressSpace / 4;
+
 // Makes ready the whole pages of one plane that addresses u32First to u32Last use: the pages at
 // either end fault as usual.
 static void preparePlane(uint64_t (&u64Words)[u32Words], uint32_t u32First, uint32_t u32Last) {
+    if (u32Last - u32First >= u32LargePageAddresses - 1 && reinterpret_cast<uintptr_t>(u64Words) % u64LargePageBytes == 0)
+        preferLargePages(u64Words, sizeof(u64Words));
     constexpr uintptr_t uPage = 4096;
     const uintptr_t uFrom = (reinterpret_cast<uintptr_t>(&u64Words[u32First / 64]) + uPage - 1) & ~(uPage - 1);
     const uintptr_t uTo = reinterpret_cast<uintptr_t>(&u64Words[u32Last / 64] + 1) & ~(uPage - 1);

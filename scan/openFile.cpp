@@ -95,6 +95,15 @@ void prefaultPages(void* pFrom, uint64_t u64Length) {
 #endif
 }
 
+void preferLargePages(void* pFrom, uint64_t u64Length) {
+#ifdef MADV_HUGEPAGE
+    (void)madvise(pFrom, u64Length, MADV_HUGEPAGE);  // a kernel without them refuses: small pages then
+#else
+    (void)pFrom;
+    (void)u64Length;
+#endif
+}
+
 void unmapFile(const uint8_t* pu8Map, uint64_t u64Size) {
     if (pu8Map != nullptr) munmap(const_cast<uint8_t*>(pu8Map), u64Size);
 }
@@ -126,6 +135,8 @@ const uint8_t* mapFile(FILE*, uint64_t, uint64_t, uint64_t& u64Size) {
 void releaseMappedPages(const uint8_t*, uint64_t) {}
 
 void prefaultPages(void*, uint64_t) {}
+
+void preferLargePages(void*, uint64_t) {}
 
 void unmapFile(const uint8_t*, uint64_t) {}
 

@@ -38,6 +38,13 @@ void releaseMappedPages(const uint8_t* pu8From, uint64_t u64Length);
 // fault costs as much as reading 10 KiB of text. Does nothing where the platform cannot.
 void prefaultPages(void* pFrom, uint64_t u64Length);
 
+// Large pages: the size of one, and asking for them over u64Length bytes at pFrom (aligned to
+// that size) before their first use. On some virtual machines the first write to each small page
+// costs several microseconds even once it is made ready, so a region of 2 MiB written all over
+// is ready sooner as one large page. Does nothing where the platform cannot.
+constexpr uint64_t u64LargePageBytes = uint64_t{1} << 21;
+void preferLargePages(void* pFrom, uint64_t u64Length);
+
 // Ends a mapping that mapFile made.
 void unmapFile(const uint8_t* pu8Map, uint64_t u64Size);
 
