@@ -27,19 +27,21 @@ fi
 cpu() { awk -F': ' -v key="$1" '$1 ~ "^"key"[ \t]*$" {print $2; exit}' /proc/cpuinfo; }
 flags=" $(cpu flags) "
 features=""
-for flag in avx2 avx512f avx512bw pclmulqdq vpclmulqdq; do
+for flag in avx2 avx512f avx512bw avx512vbmi pclmulqdq vpclmulqdq; do
   case "$flags" in *" $flag "*) features="$features $flag" ;; *) features="$features no-$flag" ;; esac
 done
 echo "processor: $(cpu 'model name'), family $(cpu 'cpu family'), model $(cpu model);$features"
 echo
 
-# The tool as shipped (buffered reads, vector paths where the processor has them), and two builds
-# that differ in one path each, timed beside it: images of 1 MiB or more read from a mapping, and
-# every vector and carry-less-multiply path off.
+# The tool as shipped (buffered reads, vector paths where the processor has them), and three builds
+# that differ in one path each, timed beside it: images of 1 MiB or more read from a mapping, the
+# 64-byte-register paths off (AVX2 at most), and every vector and carry-less-multiply path off.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF >/dev/null
 cmake --build build-bench -j2 >/dev/null
 cmake -S . -B build-bench-mapped -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF -DMHXSUM_MAPPED_READ=ON >/dev/null
 cmake --build build-bench-mapped -j2 --target mhxsum mhxinfo >/dev/null
+cmake -S . -B build-bench-avx2 -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF -DMHXSUM_AVX512=OFF >/dev/null
+cmake --build build-bench-avx2 -j2 --target mhxsum mhxinfo >/dev/null
 cmake -S . -B build-bench-portable -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF -DMHXSUM_PORTABLE=ON >/dev/null
 cmake --build build-bench-portable -j2 --target mhxsum mhxinfo >/dev/null
 sum=$PWD/build-bench/mhxsum
@@ -52,6 +54,7 @@ peak() {
   awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt"
 }
 # Instructions per record line, by callgrind (exact and repeatable, unlike times on a shared machine).
+# Valgrind runs no AVX-512: under it the tool takes its AVX2 paths, and these are their counts.
 per_line() {
   local lines=$1
   shift
@@ -83,6 +86,8 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
   mapped=("$PWD/build-bench-mapped/mhxsum" -ran "0,$last" -mhx "$image")
   mapped_info=("$PWD/build-bench-mapped/mhxinfo" -ran "0,$last" -mhx "$image")
   portable=("$PWD/build-bench-portable/mhxsum" -ran "0,$last" -mhx "$image")
+  avx2=("$PWD/build-bench-avx2/mhxsum" -ran "0,$last" -mhx "$image")
+  avx2_info=("$PWD/build-bench-avx2/mhxinfo" -ran "0,$last" -mhx "$image")
   srec=(srec_cat "$image" -crop 0 "0x$check" -crc16-b-e 0x1000000 -broken -crop 0x1000000 0x1000002 -o - -hex-dump)
   # The runs are spread over five rounds of all five commands, so that a slower spell of a shared
   # machine falls on every command alike rather than on whichever ran then.
@@ -90,10 +95,12 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
     hyperfine -N --style none --runs "$((per_round * times))" --warmup 1 --export-json "$work/$name-$round.json" \
       -n mhxsum "${compute[*]}" -n "mhxsum -p" "${patch[*]}" -n mhxinfo "${report[*]}" -n srec_cat "${srec[*]}" \
       -n cksum "cksum $image" -n "mhxsum, mapped" "${mapped[*]}" -n "mhxinfo, mapped" "${mapped_info[*]}" \
-      -n "mhxsum, portable" "${portable[*]}" -n "mhxinfo --html" "${page[*]}" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
+      -n "mhxsum, portable" "${portable[*]}" -n "mhxinfo --html" "${page[*]}" -n "mhxsum, AVX2" "${avx2[*]}" \
+      -n "mhxinfo, AVX2" "${avx2_info[*]}" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
   done
   rss="$(peak "${compute[@]}") $(peak "${patch[@]}") $(peak "${report[@]}") $(peak "${srec[@]}") $(peak cksum "$image")"
   rss="$rss $(peak "${mapped[@]}") $(peak "${mapped_info[@]}") $(peak "${portable[@]}") $(peak "${page[@]}")"
+  rss="$rss $(peak "${avx2[@]}") $(peak "${avx2_info[@]}")"
   ipl="$(per_line "$lines" "${compute[@]}") $(per_line "$lines" "${patch[@]}") $(per_line "$lines" "${report[@]}")"
   rows+=("$name $(stat -c %s "$image") $work/$name $rss $ipl")
   if [ "$name" = 16MiB ]; then
@@ -112,22 +119,24 @@ print("| image | tool | median ms | ÷ cksum | srec_cat ÷ tool | MB/s of text |
 print("|---|---|---|---|---|---|---|---|")
 notes = []
 for name, size, path, *rest in rows:
-    rss, ipl = rest[:9], rest[9:] + ["", "", ""]
+    rss, ipl = rest[:11], rest[11:] + ["", "", ""]
     times = {}
     for round in range(1, 6):
         for r in json.load(open("%s-%d.json" % (path, round)))["results"]:
             times.setdefault(r["command"], []).extend(r["times"])
     med = {command: statistics.median(t) * 1000 for command, t in times.items()}
     tools = ["mhxsum", "mhxsum -p", "mhxinfo", "srec_cat", "cksum", "mhxsum, mapped", "mhxinfo, mapped",
-             "mhxsum, portable", "mhxinfo --html"]
+             "mhxsum, portable", "mhxinfo --html", "mhxsum, AVX2", "mhxinfo, AVX2"]
     for i, tool in enumerate(tools):
         print("| %s (%.1f MB) | %s | %.1f | %.2f | %.1f | %.0f | %s | %s |" % (
             name, int(size) / 1e6, tool, med[tool], med[tool] / med["cksum"], med["srec_cat"] / med[tool],
             int(size) / 1e3 / med[tool], rss[i], ipl[i] if i < 3 else ""))
     notes.append("%s: patch ÷ compute %.2f, mhxinfo ÷ mhxsum %.2f; mapped ÷ buffered: mhxsum %.2f, mhxinfo %.2f;"
-                 " portable ÷ vector paths %.2f; mhxinfo --html ÷ mhxinfo %.2f" % (
+                 " AVX2 ÷ shipped paths: mhxsum %.2f, mhxinfo %.2f; portable ÷ shipped paths %.2f;"
+                 " mhxinfo --html ÷ mhxinfo %.2f" % (
         name, med["mhxsum -p"] / med["mhxsum"], med["mhxinfo"] / med["mhxsum"],
         med["mhxsum, mapped"] / med["mhxsum"], med["mhxinfo, mapped"] / med["mhxinfo"],
+        med["mhxsum, AVX2"] / med["mhxsum"], med["mhxinfo, AVX2"] / med["mhxinfo"],
         med["mhxsum, portable"] / med["mhxsum"], med["mhxinfo --html"] / med["mhxinfo"]))
 print()
 for note in notes:

@@ -9,8 +9,9 @@
 
 #include "scan/s2Record.h"
 
-// Bytes the reader fetches from the file at a time.
-constexpr uint32_t u32ReadBufferSize = 256u * 1024u;
+// Bytes the reader fetches from the file at a time. Each page of the buffer costs a first write;
+// each read a call into the kernel: 128 KiB weighs the two best where a first write is dear.
+constexpr uint32_t u32ReadBufferSize = 128u * 1024u;
 
 // A buffered binary reader of one open file, or of a mapping of it.
 struct MhxReader {

@@ -251,15 +251,15 @@ const char* batchReaderName(PlainBatchFunction pfnBatch) {
     return "avx-512 batch with checksums";
 }
 
-// The spans, and each batch reader of common record lines (portable, and AVX2 where the processor
-// has it), must see exactly the lines and fields that the line rule and parseRecordLine give,
+// The spans, and each batch reader of common record lines (portable, and AVX2 and AVX-512 where
+// the processor has them), must see exactly the lines and fields that the line rule and parseRecordLine give,
 // whatever the file holds. The files are large enough that almost every line has the 100 bytes
 // after it that a batch needs.
 TEST(ReadRecordSpan, EachShortWayEqualsReadAndParse) {
     std::mt19937 random(4242);
     for (int round = 0; round < 100; round++) {
         std::string bytes;
-        while (bytes.size() < u32ReadBufferSize / 4 + random() % 2000) bytes += randomShape(random);
+        while (bytes.size() < 64 * 1024 + random() % 2000) bytes += randomShape(random);
         // The 0x1A ends the file early: keep it to every tenth file.
         if (round % 10 != 0) {
             for (auto& c : bytes)
