@@ -89,14 +89,22 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
   avx2=("$PWD/build-bench-avx2/mhxsum" -ran "0,$last" -mhx "$image")
   avx2_info=("$PWD/build-bench-avx2/mhxinfo" -ran "0,$last" -mhx "$image")
   srec=(srec_cat "$image" -crop 0 "0x$check" -crc16-b-e 0x1000000 -broken -crop 0x1000000 0x1000002 -o - -hex-dump)
-  # The runs are spread over five rounds of all five commands, so that a slower spell of a shared
-  # machine falls on every command alike rather than on whichever ran then.
+  # The runs are spread over five rounds of all the commands, so that a slower spell of a shared
+  # machine falls on every command alike rather than on whichever ran then; each round starts with
+  # another command, as the first of a round runs slower on some machines.
+  commands=(mhxsum "${compute[*]}" "mhxsum -p" "${patch[*]}" mhxinfo "${report[*]}" srec_cat "${srec[*]}"
+            cksum "cksum $image" "mhxsum, mapped" "${mapped[*]}" "mhxinfo, mapped" "${mapped_info[*]}"
+            "mhxsum, portable" "${portable[*]}" "mhxinfo --html" "${page[*]}" "mhxsum, AVX2" "${avx2[*]}"
+            "mhxinfo, AVX2" "${avx2_info[*]}")
+  count=$((${#commands[@]} / 2))
   for round in 1 2 3 4 5; do
+    named=()
+    for ((i = 0; i < count; i++)); do
+      at=$(((i + (round - 1) * 2) % count * 2))
+      named+=(-n "${commands[at]}" "${commands[at + 1]}")
+    done
     hyperfine -N --style none --runs "$((per_round * times))" --warmup 1 --export-json "$work/$name-$round.json" \
-      -n mhxsum "${compute[*]}" -n "mhxsum -p" "${patch[*]}" -n mhxinfo "${report[*]}" -n srec_cat "${srec[*]}" \
-      -n cksum "cksum $image" -n "mhxsum, mapped" "${mapped[*]}" -n "mhxinfo, mapped" "${mapped_info[*]}" \
-      -n "mhxsum, portable" "${portable[*]}" -n "mhxinfo --html" "${page[*]}" -n "mhxsum, AVX2" "${avx2[*]}" \
-      -n "mhxinfo, AVX2" "${avx2_info[*]}" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
+      "${named[@]}" >/dev/null 2>&1 -i || { echo "hyperfine failed on $name" >&2; exit 1; }
   done
   rss="$(peak "${compute[@]}") $(peak "${patch[@]}") $(peak "${report[@]}") $(peak "${srec[@]}") $(peak cksum "$image")"
   rss="$rss $(peak "${mapped[@]}") $(peak "${mapped_info[@]}") $(peak "${portable[@]}") $(peak "${page[@]}")"
