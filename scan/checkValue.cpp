@@ -94,6 +94,7 @@ constexpr uint64_t u64XPow2112 = powerModPolynomial(2112);
 // 16-byte blocks fold into one 128-bit remainder: R * x^128 + B == R_hi * (x^192 mod P) +
 // R_lo * (x^128 mod P) + B (mod P). What is left shrinks to 64 bits the same way, and the table
 // CRC of those 8 bytes from register 0 multiplies them by x^16 modulo P.
+
 // The CRC's end: the 16-byte blocks from u32Offset to u32Length folded into the 128-bit remainder
 // one at a time, then the remainder shrunk to 64 bits and those 8 bytes through the table.
 __attribute__((target("pclmul,ssse3"))) static inline uint16_t crcFoldRest(__m128i xmmRemainder, const uint8_t* pu8Data,
@@ -185,8 +186,7 @@ MHX_WIDE_CRC_TARGET static inline __m512i wideFold(__m512i zmmRemainders, uint64
 // bytes a step in four such registers, so that the multiplications overlap. Lengths below
 // u32WideCrcLength take the 128-bit version.
 constexpr uint32_t u32WideCrcLength = 512;
-MHX_WIDE_CRC_TARGET static uint16_t crc16Vpclmul512Body(
-    uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
+MHX_WIDE_CRC_TARGET static uint16_t crc16Vpclmul512Body(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
     if (u32Length < u32WideCrcLength) return crc16ClmulBody(u16Crc, pu8Data, u32Length);
     const uint32_t u32Head = u32Length % 16;
     u16Crc = crc16Table(u16Crc, pu8Data, u32Head);
@@ -198,17 +198,20 @@ MHX_WIDE_CRC_TARGET static uint16_t crc16Vpclmul512Body(
                                                 0x0001020304050607, 0x08090A0B0C0D0E0F);
     __m512i zmmPart[4];
     for (uint32_t u32Part = 0; u32Part < 4; u32Part++) zmmPart[u32Part] = wideBlock(pu8Data + 64 * u32Part, zmmReverse);
-    zmmPart[0] = _mm512_xor_si512(zmmPart[0], _mm512_set_epi64(0, 0, 0, 0, 0, 0, static_cast<long long>(uint64_t{u16Crc} << 48), 0));
+    const long long s64Start = static_cast<long long>(uint64_t{u16Crc} << 48);
+    zmmPart[0] = _mm512_xor_si512(zmmPart[0], _mm512_set_epi64(0, 0, 0, 0, 0, 0, s64Start, 0));
     uint32_t u32Offset = 256;
     for (; u32Offset + 256 <= u32Length; u32Offset += 256)
         for (uint32_t u32Part = 0; u32Part < 4; u32Part++)
-            zmmPart[u32Part] = _mm512_xor_si512(wideFold(zmmPart[u32Part], u64XPow2112, u64XPow2048), wideBlock(pu8Data + u32Offset + 64 * u32Part, zmmReverse));
+            zmmPart[u32Part] = _mm512_xor_si512(wideFold(zmmPart[u32Part], u64XPow2112, u64XPow2048),
+                                                wideBlock(pu8Data + u32Offset + 64 * u32Part, zmmReverse));
     // The four registers into the last, then 64 bytes a step.
     __m512i zmmRemainders = _mm512_xor_si512(
         _mm512_xor_si512(zmmPart[3], wideFold(zmmPart[0], u64XPow1600, u64XPow1536)),
         _mm512_xor_si512(wideFold(zmmPart[1], u64XPow1088, u64XPow1024), wideFold(zmmPart[2], u64XPow576, u64XPow512)));
     for (; u32Offset + 64 <= u32Length; u32Offset += 64)
-        zmmRemainders = _mm512_xor_si512(wideFold(zmmRemainders, u64XPow576, u64XPow512), wideBlock(pu8Data + u32Offset, zmmReverse));
+        zmmRemainders =
+            _mm512_xor_si512(wideFold(zmmRemainders, u64XPow576, u64XPow512), wideBlock(pu8Data + u32Offset, zmmReverse));
     // The four lanes into the last: R_0 * x^384 + R_1 * x^256 + R_2 * x^128 + R_3. (The masked
     // extracts: the plain ones start from an undefined register, which some compilers warn of.)
     const __m128i xmmShift[3] = {
@@ -220,8 +223,9 @@ MHX_WIDE_CRC_TARGET static uint16_t crc16Vpclmul512Body(
                                 _mm512_maskz_extracti32x4_epi32(0xF, zmmRemainders, 1),
                                 _mm512_maskz_extracti32x4_epi32(0xF, zmmRemainders, 2)};
     for (uint32_t u32Lane = 0; u32Lane < 3; u32Lane++)
-        xmmRemainder = _mm_xor_si128(xmmRemainder, _mm_xor_si128(_mm_clmulepi64_si128(xmmLane[u32Lane], xmmShift[u32Lane], 0x11),
-                                                                  _mm_clmulepi64_si128(xmmLane[u32Lane], xmmShift[u32Lane], 0x00)));
+        xmmRemainder =
+            _mm_xor_si128(xmmRemainder, _mm_xor_si128(_mm_clmulepi64_si128(xmmLane[u32Lane], xmmShift[u32Lane], 0x11),
+                                                      _mm_clmulepi64_si128(xmmLane[u32Lane], xmmShift[u32Lane], 0x00)));
     return crcFoldRest(xmmRemainder, pu8Data, u32Offset, u32Length);
 }
 #endif

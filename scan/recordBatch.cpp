@@ -304,8 +304,8 @@ alignas(64) static constexpr HexValueTable hexValueTable = makeHexValueTable();
 // Where the 64-byte kernel puts a record's pairs: its data bytes first, then whatever pairs follow
 // them, and in the last four bytes the count and the address.
 constexpr uint32_t u32HeadAt = 60;
-// For each of the 128 words of two registers of decoded pairs (pair i in word i), taken byte
-// by byte: the byte at the place above.
+// The permute that places them: for each byte of the result, the byte it takes from the two
+// registers of decoded pairs, where pair i is the low byte of 16-bit word i.
 struct PairOrder {
     uint8_t u8Index[64];
 };
