@@ -11,8 +11,13 @@ constexpr uint32_t u32AddressSpace = 1u << 24;
 constexpr uint32_t u32Words = u32AddressSpace / 64;
 
 // Plane p holds bit p of each address's Cover. Each plane is one large page where the platform
-// aligns it so.
-alignas(u64LargePageBytes) static uint64_t u64Plane[3][u32Words];
+// aligns it so (Windows object files cannot align so far, and it takes no such advice anyway).
+#ifdef _WIN32
+constexpr size_t uPlaneAlignment = 64;
+#else
+constexpr size_t uPlaneAlignment = u64LargePageBytes;
+#endif
+alignas(uPlaneAlignment) static uint64_t u64Plane[3][u32Words];
 static_assert(sizeof(u64Plane[0]) == u64LargePageBytes, "a plane is one large page");
 // The regions of 64 words (4096 addresses) where some address was ever held and not counted, or
 // is the check word: only there may planes 1 and 2 hold a bit, and only there are they read.
