@@ -91,14 +91,15 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
   srec=(srec_cat "$image" -crop 0 "0x$check" -crc16-b-e 0x1000000 -broken -crop 0x1000000 0x1000002 -o - -hex-dump)
   # The runs are spread over five rounds of all the commands, so that a slower spell of a shared
   # machine falls on every command alike rather than on whichever ran then; each round starts with
-  # another command, as the first of a round runs slower on some machines.
+  # another command, after a command that is not counted, as the first of a round runs slower on
+  # some machines.
   commands=(mhxsum "${compute[*]}" "mhxsum -p" "${patch[*]}" mhxinfo "${report[*]}" srec_cat "${srec[*]}"
             cksum "cksum $image" "mhxsum, mapped" "${mapped[*]}" "mhxinfo, mapped" "${mapped_info[*]}"
             "mhxsum, portable" "${portable[*]}" "mhxinfo --html" "${page[*]}" "mhxsum, AVX2" "${avx2[*]}"
             "mhxinfo, AVX2" "${avx2_info[*]}")
   count=$((${#commands[@]} / 2))
   for round in 1 2 3 4 5; do
-    named=()
+    named=(-n "(not counted)" "cksum $image")
     for ((i = 0; i < count; i++)); do
       at=$(((i + (round - 1) * 2) % count * 2))
       named+=(-n "${commands[at]}" "${commands[at + 1]}")
