@@ -37,6 +37,12 @@ static inline bool regionOpen(const uint64_t* pu64Regions, uint32_t u32Word) {
 // Planes 1 and 2 may hold a bit in the word.
 static inline bool otherStatesIn(uint32_t u32Word) { return regionOpen(u64OtherRegions, u32Word); }
 
+// The word after the last of u32Word's region, or u32Limit if that comes first.
+static inline uint32_t regionEndBefore(uint32_t u32Word, uint32_t u32Limit) {
+    const uint32_t u32RegionEnd = (u32Word / u32RegionWords + 1) * u32RegionWords;
+    return u32RegionEnd < u32Limit ? u32RegionEnd : u32Limit;
+}
+
 // Word u32Word of plane u32Plane as it is; a word of plane 1 or 2 outside their regions is 0, and
 // is not read.
 static inline uint64_t planeWord(uint32_t u32Plane, uint32_t u32Word) {
@@ -152,8 +158,7 @@ void markCounted(uint32_t u32First, uint32_t u32Last) {
     // The whole words between, a region at a time: where planes 1 and 2 hold nothing, plane 0's
     // words are simply set.
     for (uint32_t u32Word = u32FirstWord + 1; u32Word < u32LastWord;) {
-        const uint32_t u32RegionEnd = (u32Word / u32RegionWords + 1) * u32RegionWords;
-        const uint32_t u32End = u32RegionEnd < u32LastWord ? u32RegionEnd : u32LastWord;
+        const uint32_t u32End = regionEndBefore(u32Word, u32LastWord);
         if (otherStatesIn(u32Word)) {
             for (; u32Word < u32End; u32Word++) countWord(u32Word, ~uint64_t{0});
         } else {
@@ -275,8 +280,7 @@ __attribute__((always_inline)) static inline void describeCellBody(uint32_t u32F
         // The commonest stretch, whole words of counted addresses after an address that is no hole,
         // four words at a time where planes 1 and 2 hold nothing.
         if (u64PreviousHole == 0 && !otherStatesIn(u32Word)) {
-            const uint32_t u32RegionEnd = (u32Word / u32RegionWords + 1) * u32RegionWords;
-            const uint32_t u32End = u32RegionEnd < u32LastWord ? u32RegionEnd : u32LastWord;
+            const uint32_t u32End = regionEndBefore(u32Word, u32LastWord);
             const uint64_t* pu64Words = u64Plane[0];
             while (u32Word + 4 <= u32End &&
                    (pu64Words[u32Word] & pu64Words[u32Word + 1] & pu64Words[u32Word + 2] & pu64Words[u32Word + 3]) ==
