@@ -104,36 +104,6 @@ uint32_t readPlainBatchPortable(MhxReader& reader, RecordBatch& batch) {
 constexpr uint16_t u16RecordTypeS2 = 'S' | '2' << 8;
 constexpr uint16_t u16CrLf = '\r' | '\n' << 8;
 
-// Notes the record whose data bytes a vector kernel just stored at u32DataFill (u32Head: its count
-// and address pairs, count first) and moves past its line. Lines of one file mostly have one
-// length: taking the next line's start from the last length, while this line's length is still
-// being decoded, lets the processor start on the next line at once; a line of another length takes
-// the other branch.
-static inline void takeKernelRecord(RecordBatch& batch, uint32_t u32Head, uint32_t u32DataCount, uint32_t u32Raw,
-                                    uint32_t& u32Records, uint32_t& u32DataFill, uint32_t& u32Pos, uint32_t& u32Stride) {
-    batch.u32Address[u32Records] = __builtin_bswap32(u32Head) & 0xFFFFFFu;  // most significant pair first
-    batch.u8DataCount[u32Records] = static_cast<uint8_t>(u32DataCount);
-    batch.u32DataAt[u32Records] = u32DataFill;
-    batch.u32LineAt[u32Records] = u32Pos;
-    if (__builtin_expect(u32Raw == u32Stride, 1)) {
-        u32Pos += u32Stride;
-    } else {
-        u32Pos += u32Raw;
-        u32Stride = u32Raw;
-    }
-    u32DataFill += u32DataCount;
-    u32Records++;
-}
-
-// The end of a vector kernel's batch: u32Records records, the reader at u32Pos.
-static inline uint32_t endKernelBatch(MhxReader& reader, RecordBatch& batch, uint32_t u32Records, uint32_t u32Pos) {
-    batch.u32Count = u32Records;
-    batch.u64BufferOffset = reader.u64BufferOffset;
-    batch.u32LineAt[u32Records] = u32Pos;
-    reader.u32Pos = u32Pos;
-    return u32Records;
-}
-
 // The batch kernel decodes a line's characters from the count on in vectors: two of 32 characters,
 // then one of 16, and a second of 16 only for records whose pairs reach past the first 80.
 constexpr uint32_t u32TwoVectorChars = 2 * 32;
@@ -298,9 +268,25 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data), _mm_alignr_epi8(xmmPairs[1], xmmPairs[0], 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data + 16), _mm_alignr_epi8(xmmPairs[2], xmmPairs[1], 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data + 32), _mm_srli_si128(xmmPairs[2], 4));
-        takeKernelRecord(batch, u32Head, u32DataCount, u32Raw, u32Records, u32DataFill, u32Pos, u32Stride);
+        // The address pairs, most significant first.
+        batch.u32Address[u32Records] = __builtin_bswap32(u32Head) & 0xFFFFFFu;
+        batch.u8DataCount[u32Records] = static_cast<uint8_t>(u32DataCount);
+        batch.u32DataAt[u32Records] = u32DataFill;
+        batch.u32LineAt[u32Records] = u32Pos;
+        if (__builtin_expect(u32Raw == u32Stride, 1)) {
+            u32Pos += u32Stride;
+        } else {
+            u32Pos += u32Raw;
+            u32Stride = u32Raw;
+        }
+        u32DataFill += u32DataCount;
+        u32Records++;
     }
-    return endKernelBatch(reader, batch, u32Records, u32Pos);
+    batch.u32Count = u32Records;
+    batch.u64BufferOffset = reader.u64BufferOffset;
+    batch.u32LineAt[u32Records] = u32Pos;
+    reader.u32Pos = u32Pos;
+    return u32Records;
 }
 
 // Each of the 128 character codes as a hex digit's value, or 0x80 for any other character.
@@ -411,9 +397,24 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2"))) static uint
             batch.u8Sound[u32Records] = isSoundRecordSum(u32Sum) ? 1 : 0;
         }
         _mm512_storeu_si512(batch.u8Data + u32DataFill, zmmPairs);
-        takeKernelRecord(batch, u32Head, u32DataCount, u32Raw, u32Records, u32DataFill, u32Pos, u32Stride);
+        batch.u32Address[u32Records] = __builtin_bswap32(u32Head) & 0xFFFFFFu;
+        batch.u8DataCount[u32Records] = static_cast<uint8_t>(u32DataCount);
+        batch.u32DataAt[u32Records] = u32DataFill;
+        batch.u32LineAt[u32Records] = u32Pos;
+        if (__builtin_expect(u32Raw == u32Stride, 1)) {
+            u32Pos += u32Stride;
+        } else {
+            u32Pos += u32Raw;
+            u32Stride = u32Raw;
+        }
+        u32DataFill += u32DataCount;
+        u32Records++;
     }
-    return endKernelBatch(reader, batch, u32Records, u32Pos);
+    batch.u32Count = u32Records;
+    batch.u64BufferOffset = reader.u64BufferOffset;
+    batch.u32LineAt[u32Records] = u32Pos;
+    reader.u32Pos = u32Pos;
+    return u32Records;
 }
 #endif
 
