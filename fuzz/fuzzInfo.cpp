@@ -2,7 +2,9 @@
 // fuzzInfo.cpp -- mhxinfo against mhxsum on a generated MHX file, from the input that runInput.h
 // describes (without the procedure file, which mhxinfo never writes).
 // Whatever the bytes, mhxinfo never changes the file, ends with 0, 1 or 2, fails exactly when
-// mhxsum fails, with the same message, and otherwise reports mhxsum's value.
+// mhxsum fails, with the same message, and otherwise reports mhxsum's value. Every input runs on
+// the same run record, as a long-lived caller would; for a sample of inputs the report must equal
+// that of a record as a fresh process has it (all zero).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +21,18 @@ static char u8OutPath[64];
 static char u8ErrPath[64];
 static uint8_t u8After[1 << 20];
 static char u8Text[1 << 16];
+static char u8FreshText[1 << 16];
+
+// The record every input runs on, and one made fresh (zeroed) for the sampled inputs.
+static InfoRun sharedRun;
+static InfoRun freshRun;
+
+static int runShared(int s32Count, const char* const* ppcVector) { return runInfo(sharedRun, s32Count, ppcVector); }
+
+static int runFresh(int s32Count, const char* const* ppcVector) {
+    memset(static_cast<void*>(&freshRun), 0, sizeof(freshRun));
+    return runInfo(freshRun, s32Count, ppcVector);
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const int s32Pid = static_cast<int>(getpid());
@@ -71,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
     ppcVector[s32Count] = nullptr;
 
     // mhxinfo first: it must leave the file as it was.
-    const int s32Info = captured(runInfo, s32Count, ppcVector);
+    const int s32Info = captured(runShared, s32Count, ppcVector);
     if (s32Info < 0 || s32Info > 3) __builtin_trap();
     if (readFileBytes(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
         __builtin_trap();
@@ -82,9 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
     const size_t szInfoErr = readFileBytes(u8ErrPath, reinterpret_cast<uint8_t*>(u8InfoErr), sizeof(u8InfoErr) - 1);
     u8InfoErr[szInfoErr] = '\0';
 
+    // Nothing of an earlier input reaches this one's report: a sample, against a fresh record.
+    static uint32_t u32Inputs = 0;
+    if (u32Inputs++ % 16 == 0) {
+        if (captured(runFresh, s32Count, ppcVector) != s32Info) __builtin_trap();
+        const size_t szFresh = readFileBytes(u8OutPath, reinterpret_cast<uint8_t*>(u8FreshText), sizeof(u8FreshText) - 1);
+        if (szFresh != szOut || memcmp(u8FreshText, u8Text, szOut) != 0) __builtin_trap();
+    }
+
     // The page of the same report ends the same way.
     ppcVector[1] = "--html";
-    if (captured(runInfo, s32Count, ppcVector) != s32Info) __builtin_trap();
+    if (captured(runShared, s32Count, ppcVector) != s32Info) __builtin_trap();
     if (readFileBytes(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
         __builtin_trap();
 

@@ -197,6 +197,13 @@ void printShellCommand(const FixCommand& command, bool bHtml) {
     }
 }
 
+void printFixLine(const FixCommand* pCommands, uint32_t u32Commands, bool bHtml) {
+    for (uint32_t u32Command = 0; u32Command < u32Commands; u32Command++) {
+        if (u32Command != 0) fputs(bHtml ? " &amp;&amp; " : " && ", stdout);
+        printShellCommand(pCommands[u32Command], bHtml);
+    }
+}
+
 // The length of the well-formed UTF-8 sequence at pu8Text (2 to 4 bytes), or 0.
 static uint32_t utf8Length(const unsigned char* pu8Text) {
     const uint32_t u32Lead = pu8Text[0];

@@ -59,6 +59,9 @@ void printShellCommand(const FixCommand& command, bool bHtml = false);
 // is, control characters and any other byte from 0x7F on as U+FFFD.
 void printHtmlText(const char* pcText);
 
+// A fix as one shell line, its u32Commands commands joined by "&&"; bHtml: as HTML text.
+void printFixLine(const FixCommand* pCommands, uint32_t u32Commands, bool bHtml);
+
 // A command as a JSON array of strings.
 void printJsonCommand(const FixCommand& command);
 

@@ -1,33 +1,24 @@
 // SPDX-License-Identifier: MIT
 // htmlReport.cpp -- the report as one HTML page, drawn with inline SVG and styled inline. The
 // figures come from the same facts as the JSON report; each block's are also data-* attributes.
-#include "info/htmlReport.h"  // own header first: it must compile on its own
+#include "info/reportPrinters.h"  // own header first: it must compile on its own
 
 #include <cstdio>
 #include <initializer_list>
 
-// The drawing's width in SVG units; a segment narrower than u32MinWidth stays that wide, and runs of
-// fewer than u32MinWidth units are drawn together as one "mixed" segment up to u32MixedWidth units.
-constexpr uint32_t u32BarWidth = 1000;
-constexpr uint32_t u32MinWidth = 2;
-constexpr uint32_t u32MixedWidth = 4;
+#include "info/reportWords.h"
 
-// The states of an address as the page names and draws them.
-struct StateLook {
-    const char* pcClass;
-    const char* pcName;
-    const char* pcFill;  // a colour, or a pattern defined once on the page
-};
+// How the page fills each state: a colour, or a pattern defined once on the page.
+static const char* const pcStateFills[u32CoverKinds] = {
+    "url(#p-hole)",          "#2b6cb0", "url(#p-after-complete)", "url(#p-completing-record)", "url(#p-address-zero)",
+    "url(#p-s1-s3-records)", "#111111"};
 
-static const StateLook stateLooks[u32CoverKinds] = {
-    {"hole", "hole (no record holds it)", "url(#p-hole)"},
-    {"counted", "counted", "#2b6cb0"},
-    {"after-complete", "held, not counted: read after the block was complete", "url(#p-after-complete)"},
-    {"completing-record", "held, not counted: in the record that completed an earlier block", "url(#p-completing-record)"},
-    {"address-zero", "held, not counted: in a record at load address 0", "url(#p-address-zero)"},
-    {"s1-s3-records", "held, not counted: in S1 or S3 records", "url(#p-s1-s3-records)"},
-    {"check-word", "the check word (left out of its own value)", "#111111"},
-};
+// A state's name on the page: a reason says it is held and not counted.
+static void printStateName(Cover state) {
+    const uint32_t u32State = static_cast<uint32_t>(state);
+    printf("%s%s", u32State >= u32FirstReason && u32State < u32FirstReason + u32Reasons ? "held, not counted: " : "",
+           coverWords(state).pcWords);
+}
 
 static const char* const pcStyle =
     "body{font:15px/1.45 system-ui,sans-serif;margin:0;color:#1a1a1a;background:#fff}"
@@ -64,15 +55,6 @@ static const char* const pcPatterns =
     "<rect width=\"4\" height=\"4\" fill=\"#9fb7d0\"/><rect width=\"2\" height=\"2\" fill=\"#ffffff\"/></pattern>"
     "</defs></svg>\n";
 
-static const char* exitMeaning(int s32Status) {
-    switch (s32Status) {
-        case 0: return "nothing to report";
-        case 1: return "an error: mhxsum would stop with a message";
-        case 2: return "warnings";
-        default: return "the image does not hold its value at the check address";
-    }
-}
-
 static unsigned long long ull(uint64_t u64Value) { return static_cast<unsigned long long>(u64Value); }
 
 // The x of an address on a drawing of u64First..u64Last, u32Width units wide.
@@ -93,131 +75,70 @@ static void printAxis(uint64_t u64First, uint64_t u64Last, uint32_t u32Y) {
     printf("\n");
 }
 
-// The lines of the records in the cells that u32First..u32Last of a block touch: false for none.
-static bool cellLines(const InfoResult& result, uint32_t u32Block, uint32_t u32First, uint32_t u32Last,
-                      uint64_t& u64FirstLine, uint64_t& u64LastLine) {
-    const RunSettings& settings = *result.pSettings;
-    const CellLines& cells = result.pSurvey->cellLines[u32Block];
-    const uint32_t u32BlockFirst = settings.u32AddressList[2 * u32Block];
-    const uint32_t u32BlockLast = settings.u32AddressList[2 * u32Block + 1];
-    u64FirstLine = 0;
-    u64LastLine = 0;
-    for (uint32_t u32Cell = lineCellOf(u32BlockFirst, u32BlockLast, u32First);
-         u32Cell <= lineCellOf(u32BlockFirst, u32BlockLast, u32Last); u32Cell++) {
-        if (cells.u64First[u32Cell] == 0) continue;
-        if (u64FirstLine == 0 || cells.u64First[u32Cell] < u64FirstLine) u64FirstLine = cells.u64First[u32Cell];
-        if (cells.u64Last[u32Cell] > u64LastLine) u64LastLine = cells.u64Last[u32Cell];
-    }
-    return u64FirstLine != 0;
-}
-
-// Runs too narrow to draw on their own, gathered until they are wide enough together.
-struct MixedRuns {
-    uint32_t u32Runs;
-    uint32_t u32First, u32Last;
-    uint32_t u32Largest;  // the most addresses of one run
-    uint32_t u32Addresses[u32CoverKinds];
-};
-
-static void printSegment(const InfoResult& result, uint32_t u32Block, uint32_t u32First, uint32_t u32Last,
-                         const char* pcClass, const char* pcFill) {
-    const RunSettings& settings = *result.pSettings;
-    const uint32_t u32BlockFirst = settings.u32AddressList[2 * u32Block];
-    const uint32_t u32BlockLast = settings.u32AddressList[2 * u32Block + 1];
-    uint32_t u32X = xOf(u32First, u32BlockFirst, u32BlockLast, u32BarWidth);
-    uint32_t u32Width = xOf(uint64_t{u32Last} + 1, u32BlockFirst, u32BlockLast, u32BarWidth) - u32X;
+// A segment's rectangle, up to its tooltip's text.
+static void printSegment(const BlockReport& block, const Segment& segment, const char* pcClass, const char* pcFill) {
+    uint32_t u32X = xOf(segment.u32First, block.u32First, block.u32Last, u32BarWidth);
+    uint32_t u32Width = xOf(uint64_t{segment.u32Last} + 1, block.u32First, block.u32Last, u32BarWidth) - u32X;
     if (u32Width < u32MinWidth) u32Width = u32MinWidth;
     if (u32X + u32Width > u32BarWidth) u32X = u32BarWidth - u32Width;
     printf("<rect class=\"seg %s\" data-first=\"%u\" data-last=\"%u\" x=\"%u\" y=\"4\" width=\"%u\" height=\"34\" "
            "fill=\"%s\"><title>",
-           pcClass, u32First, u32Last, u32X, u32Width, pcFill);
+           pcClass, segment.u32First, segment.u32Last, u32X, u32Width, pcFill);
 }
 
-static void printLinesTitle(const InfoResult& result, uint32_t u32Block, uint32_t u32First, uint32_t u32Last) {
-    uint64_t u64FirstLine = 0;
-    uint64_t u64LastLine = 0;
-    if (!cellLines(result, u32Block, u32First, u32Last, u64FirstLine, u64LastLine)) return;
-    if (u64FirstLine == u64LastLine) {
-        printf("; records on line %llu lie here", ull(u64FirstLine));
+static void printLinesTitle(const Segment& segment) {
+    if (segment.u64FirstLine == 0) return;
+    if (segment.u64FirstLine == segment.u64LastLine) {
+        printf("; records on line %llu lie here", ull(segment.u64FirstLine));
     } else {
-        printf("; records on lines %llu to %llu lie here", ull(u64FirstLine), ull(u64LastLine));
+        printf("; records on lines %llu to %llu lie here", ull(segment.u64FirstLine), ull(segment.u64LastLine));
     }
 }
 
-static void flushMixed(const InfoResult& result, uint32_t u32Block, MixedRuns& mixed) {
-    if (mixed.u32Runs == 0) return;
-    if (mixed.u32Runs == 1) {
-        // One narrow run is drawn as itself, at the least width.
-        for (uint32_t u32State = 0; u32State < u32CoverKinds; u32State++) {
-            if (mixed.u32Addresses[u32State] == 0) continue;
-            const StateLook& look = stateLooks[u32State];
-            printSegment(result, u32Block, mixed.u32First, mixed.u32Last, look.pcClass, look.pcFill);
-            printf("0x%X-0x%X, %u byte%s: %s", mixed.u32First, mixed.u32Last, mixed.u32Addresses[u32State],
-                   mixed.u32Addresses[u32State] == 1 ? "" : "s", look.pcName);
-            if (u32State != static_cast<uint32_t>(Cover::Hole)) printLinesTitle(result, u32Block, mixed.u32First, mixed.u32Last);
-            printf("</title></rect>\n");
-        }
-        mixed = MixedRuns{};
-        return;
-    }
-    printSegment(result, u32Block, mixed.u32First, mixed.u32Last, "mixed", "url(#p-mixed)");
-    printf("%u runs of at most %u byte%s in 0x%X-0x%X, drawn together:", mixed.u32Runs, mixed.u32Largest,
-           mixed.u32Largest == 1 ? "" : "s", mixed.u32First, mixed.u32Last);
+static void printMixed(const BlockReport& block, const Segment& segment) {
+    printSegment(block, segment, "mixed", "url(#p-mixed)");
+    printf("%u runs of at most %u byte%s in 0x%X-0x%X, drawn together:", segment.u32Runs, segment.u32Largest,
+           plural(segment.u32Largest), segment.u32First, segment.u32Last);
     const char* pcSeparator = " ";
     for (uint32_t u32State = 0; u32State < u32CoverKinds; u32State++) {
-        if (mixed.u32Addresses[u32State] == 0) continue;
-        printf("%s%u %s", pcSeparator, mixed.u32Addresses[u32State], stateLooks[u32State].pcClass);
+        if (segment.u32Addresses[u32State] == 0) continue;
+        printf("%s%u %s", pcSeparator, segment.u32Addresses[u32State], coverWords(static_cast<Cover>(u32State)).pcClass);
         pcSeparator = ", ";
     }
-    printLinesTitle(result, u32Block, mixed.u32First, mixed.u32Last);
+    printLinesTitle(segment);
     printf("</title></rect>\n");
-    mixed = MixedRuns{};
+}
+
+static void printRun(const BlockReport& block, const Segment& segment) {
+    const uint32_t u32State = static_cast<uint32_t>(segment.state);
+    const uint32_t u32Bytes = segment.u32Addresses[u32State];
+    printSegment(block, segment, coverWords(segment.state).pcClass, pcStateFills[u32State]);
+    printf("0x%X-0x%X, %u byte%s: ", segment.u32First, segment.u32Last, u32Bytes, plural(u32Bytes));
+    printStateName(segment.state);
+    printLinesTitle(segment);
+    printf("</title></rect>\n");
 }
 
 // The block as a bar to scale: a segment per run of addresses in one state.
-static void printBlockBar(const InfoResult& result, uint32_t u32Block) {
-    const RunSettings& settings = *result.pSettings;
-    const BlockCover& cover = result.blockCover[u32Block];
-    const uint32_t u32BlockFirst = settings.u32AddressList[2 * u32Block];
-    const uint32_t u32BlockLast = settings.u32AddressList[2 * u32Block + 1];
-    const uint64_t u64Size = uint64_t{u32BlockLast} - u32BlockFirst + 1;
+static void printBlockBar(const BlockReport& block, uint32_t u32Block) {
+    const BlockCover& cover = block.cover;
     char u8Summary[200];
     snprintf(u8Summary, sizeof(u8Summary),
              "Block %u, 0x%X-0x%X: %u counted, %u check word, %u held but not counted, %u in holes", u32Block + 1,
-             u32BlockFirst, u32BlockLast, addressesIn(cover, Cover::Counted), addressesIn(cover, Cover::CheckWord),
+             block.u32First, block.u32Last, addressesIn(cover, Cover::Counted), addressesIn(cover, Cover::CheckWord),
              heldNotCounted(cover.u32Addresses), addressesIn(cover, Cover::Hole));
     printf("<svg class=\"bar\" viewBox=\"0 0 %u 62\" role=\"img\" aria-label=\"%s\"><title>%s</title>\n", u32BarWidth,
            u8Summary, u8Summary);
-    MixedRuns mixed{};
-    uint64_t u64From = u32BlockFirst;
-    while (u64From <= u32BlockLast) {
-        Cover state = Cover::Hole;
-        uint32_t u32RunLast = 0;
-        coverRunAt(static_cast<uint32_t>(u64From), u32BlockLast, state, u32RunLast);
-        const uint32_t u32RunFirst = static_cast<uint32_t>(u64From);
-        const uint32_t u32Bytes = u32RunLast - u32RunFirst + 1;
-        const bool bNarrow = uint64_t{u32Bytes} * u32BarWidth < u64Size * u32MinWidth;
-        if (bNarrow) {
-            if (mixed.u32Runs == 0) mixed.u32First = u32RunFirst;
-            mixed.u32Last = u32RunLast;
-            mixed.u32Runs++;
-            mixed.u32Addresses[static_cast<uint32_t>(state)] += u32Bytes;
-            if (u32Bytes > mixed.u32Largest) mixed.u32Largest = u32Bytes;
-            if (uint64_t{mixed.u32Last - mixed.u32First + 1} * u32BarWidth >= u64Size * u32MixedWidth)
-                flushMixed(result, u32Block, mixed);
+    for (uint32_t u32Segment = 0; u32Segment < block.u32Segments; u32Segment++) {
+        const Segment& segment = block.segment[u32Segment];
+        if (segment.u8Mixed) {
+            printMixed(block, segment);
         } else {
-            flushMixed(result, u32Block, mixed);
-            const StateLook& look = stateLooks[static_cast<uint32_t>(state)];
-            printSegment(result, u32Block, u32RunFirst, u32RunLast, look.pcClass, look.pcFill);
-            printf("0x%X-0x%X, %u byte%s: %s", u32RunFirst, u32RunLast, u32Bytes, u32Bytes == 1 ? "" : "s", look.pcName);
-            if (state != Cover::Hole) printLinesTitle(result, u32Block, u32RunFirst, u32RunLast);
-            printf("</title></rect>\n");
+            printRun(block, segment);
         }
-        u64From = uint64_t{u32RunLast} + 1;
     }
-    flushMixed(result, u32Block, mixed);
     printf("<rect x=\"0\" y=\"4\" width=\"%u\" height=\"34\" fill=\"none\" stroke=\"#333\"/>", u32BarWidth);
-    printAxis(u32BlockFirst, u32BlockLast, 38);
+    printAxis(block.u32First, block.u32Last, 38);
     printf("</svg>\n");
 }
 
@@ -225,52 +146,53 @@ static void printFigureRow(const char* pcName, uint64_t u64Value) {
     printf("<tr><th scope=\"row\">%s</th><td class=\"n\">%llu</td></tr>\n", pcName, ull(u64Value));
 }
 
-static void printBlock(const InfoResult& result, uint32_t u32Block) {
-    const RunSettings& settings = *result.pSettings;
-    const BlockCover& cover = result.blockCover[u32Block];
-    const BlockFacts& facts = result.pSurvey->block[u32Block];
-    const uint32_t u32First = settings.u32AddressList[2 * u32Block];
-    const uint32_t u32Last = settings.u32AddressList[2 * u32Block + 1];
+// A block's caption: where the walk entered and completed it.
+static void printBlockCaption(const BlockReport& block, const BlockFacts& lines, uint32_t u32Block) {
+    printf("<figcaption><strong>Block %u</strong>: 0x%06X-0x%06X, %u bytes", u32Block + 1, block.u32First, block.u32Last,
+           block.u32Last - block.u32First + 1);
+    if (lines.u64EnteredLine == 0) {
+        printf(", never entered");
+    } else if (lines.u64CompletedLine == 0) {
+        printf(", entered at line %llu, never completed", ull(lines.u64EnteredLine));
+    } else {
+        printf(", entered at line %llu, completed at line %llu", ull(lines.u64EnteredLine), ull(lines.u64CompletedLine));
+    }
+    printf("</figcaption>\n");
+}
+
+static void printBlock(const InfoFacts& facts, uint32_t u32Block) {
+    const BlockReport& block = facts.block[u32Block];
+    const BlockCover& cover = block.cover;
+    const BlockFacts& lines = facts.pSurvey->block[u32Block];
     printf("<figure class=\"block\" id=\"block-%u\" data-first=\"%u\" data-last=\"%u\" data-size=\"%u\" "
            "data-counted=\"%u\" data-check-word=\"%u\" data-held-not-counted=\"%u\" data-after-complete=\"%u\" "
            "data-completing-record=\"%u\" data-address-zero=\"%u\" data-s1-s3-records=\"%u\" data-holes=\"%u\" "
            "data-hole-runs=\"%u\" data-held-by-s2=\"%u\" data-bytes-fed=\"%llu\">\n",
-           u32Block + 1, u32First, u32Last, u32Last - u32First + 1, addressesIn(cover, Cover::Counted),
-           addressesIn(cover, Cover::CheckWord), heldNotCounted(cover.u32Addresses), addressesIn(cover, Cover::AfterComplete),
-           addressesIn(cover, Cover::CompletingRecord), addressesIn(cover, Cover::AddressZero),
-           addressesIn(cover, Cover::OtherRecordType), addressesIn(cover, Cover::Hole), cover.u32HoleRuns,
-           heldByS2(result, u32Block), ull(facts.u64BytesFed));
-    printf("<figcaption><strong>Block %u</strong>: 0x%06X-0x%06X, %u bytes", u32Block + 1, u32First, u32Last,
-           u32Last - u32First + 1);
-    if (facts.u64EnteredLine == 0) {
-        printf(", never entered");
-    } else if (facts.u64CompletedLine == 0) {
-        printf(", entered at line %llu, never completed", ull(facts.u64EnteredLine));
-    } else {
-        printf(", entered at line %llu, completed at line %llu", ull(facts.u64EnteredLine), ull(facts.u64CompletedLine));
-    }
-    printf("</figcaption>\n");
-    printBlockBar(result, u32Block);
+           u32Block + 1, block.u32First, block.u32Last, block.u32Last - block.u32First + 1,
+           addressesIn(cover, Cover::Counted), addressesIn(cover, Cover::CheckWord), heldNotCounted(cover.u32Addresses),
+           addressesIn(cover, Cover::AfterComplete), addressesIn(cover, Cover::CompletingRecord),
+           addressesIn(cover, Cover::AddressZero), addressesIn(cover, Cover::OtherRecordType),
+           addressesIn(cover, Cover::Hole), cover.u32HoleRuns, block.u32HeldByS2, ull(lines.u64BytesFed));
+    printBlockCaption(block, lines, u32Block);
+    printBlockBar(block, u32Block);
     printf("<table>\n");
     printFigureRow("counted", addressesIn(cover, Cover::Counted));
     printFigureRow("check word (left out)", addressesIn(cover, Cover::CheckWord));
     printFigureRow("held, not counted", heldNotCounted(cover.u32Addresses));
-    static const char* const pcReasons[u32Reasons] = {
-        "&#8230; read after the block was complete", "&#8230; in the record that completed an earlier block",
-        "&#8230; in a record at load address 0", "&#8230; in S1 or S3 records"};
-    for (uint32_t u32Reason = 0; u32Reason < u32Reasons; u32Reason++)
-        if (cover.u32Addresses[u32FirstReason + u32Reason] != 0)
-            printFigureRow(pcReasons[u32Reason], cover.u32Addresses[u32FirstReason + u32Reason]);
+    for (uint32_t u32Reason = u32FirstReason; u32Reason < u32FirstReason + u32Reasons; u32Reason++)
+        if (cover.u32Addresses[u32Reason] != 0)
+            printf("<tr><th scope=\"row\">&#8230; %s</th><td class=\"n\">%u</td></tr>\n",
+                   coverWords(static_cast<Cover>(u32Reason)).pcWords, cover.u32Addresses[u32Reason]);
     printf("<tr><th scope=\"row\">holes</th><td class=\"n\">%u</td><td>%u run%s</td></tr>\n", addressesIn(cover, Cover::Hole),
-           cover.u32HoleRuns, cover.u32HoleRuns == 1 ? "" : "s");
-    printFigureRow("held by S2 records", heldByS2(result, u32Block));
+           cover.u32HoleRuns, plural(cover.u32HoleRuns));
+    printFigureRow("held by S2 records", block.u32HeldByS2);
     printf("</table>\n</figure>\n");
 }
 
 // The whole image on one strip: the blocks, the S2 data and the S1 and S3 data, to one scale.
-static void printImageStrip(const InfoResult& result) {
-    const RunSettings& settings = *result.pSettings;
-    const ImageSurvey& survey = *result.pSurvey;
+static void printImageStrip(const InfoFacts& facts) {
+    const RunSettings& settings = *facts.pSettings;
+    const ImageSurvey& survey = *facts.pSurvey;
     uint64_t u64Low = UINT64_MAX;
     uint64_t u64High = 0;
     const auto widen = [&](uint64_t u64First, uint64_t u64Last) {
@@ -331,51 +253,49 @@ static void printImageStrip(const InfoResult& result) {
 
 static void printLegend() {
     printf("<p class=\"legend\">");
-    for (const StateLook& look : stateLooks)
+    for (uint32_t u32State = 0; u32State < u32CoverKinds; u32State++) {
         printf("<span><svg viewBox=\"0 0 28 14\" aria-hidden=\"true\"><rect width=\"28\" height=\"14\" fill=\"%s\" "
-               "stroke=\"#333\"/></svg>%s</span>",
-               look.pcFill, look.pcName);
+               "stroke=\"#333\"/></svg>",
+               pcStateFills[u32State]);
+        printStateName(static_cast<Cover>(u32State));
+        printf("</span>");
+    }
     printf("<span><svg viewBox=\"0 0 28 14\" aria-hidden=\"true\"><rect width=\"28\" height=\"14\" fill=\"url(#p-mixed)\" "
            "stroke=\"#333\"/></svg>runs too narrow to draw apart, drawn together (the tooltip tells them)</span></p>\n");
 }
 
-static void printCheckWord(const InfoResult& result) {
-    const RunSettings& settings = *result.pSettings;
-    const ImageSurvey& survey = *result.pSurvey;
+static void printCheckWord(const InfoFacts& facts) {
+    const RunSettings& settings = *facts.pSettings;
+    const CheckWordReport& word = facts.checkWord;
     const uint32_t u32Check = settings.u32CheckAddress;
     printf("<section id=\"check-word\"><h2>The check word</h2>\n<p>0x%06X-0x%06X%s", u32Check, u32Check + 1u,
            settings.u8PatchRequested ? "" : " (no -p: left out all the same)");
-    const uint32_t u32Block = checkWordBlock(settings);
-    if (u32Block != 0) printf(", inside block %u (left out of its value)", u32Block);
-    if (straddles(result)) printf("; it straddles two records");
+    if (word.u32Block != 0) printf(", inside block %u (left out of its value)", word.u32Block);
+    if (word.u8Straddles) printf("; it straddles two records");
     printf(".</p>\n<table>\n");
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
-        const CheckByteFacts& facts = survey.checkByte[u32Byte];
+        const CheckByteFacts& holders = facts.pSurvey->checkByte[u32Byte];
         printf("<tr><th scope=\"row\">%s byte</th><td>", u32Byte == 0 ? "low" : "high");
-        if (facts.u32Holders == 0) {
+        if (holders.u32Holders == 0) {
             printf("in no data record");
         } else {
-            printf("line%s", facts.u32Holders == 1 ? "" : "s");
-            for (uint32_t u32Holder = 0; u32Holder < facts.u32Holders && u32Holder < u32MaxHolderLines; u32Holder++)
-                printf(" %llu (0x%02X)", ull(facts.u64HolderLine[u32Holder]), facts.u8HolderValue[u32Holder]);
-            if (facts.u32Holders > u32MaxHolderLines) printf(" &#8230; (%u records)", facts.u32Holders);
+            printf("line%s", plural(holders.u32Holders));
+            for (uint32_t u32Holder = 0; u32Holder < holders.u32Holders && u32Holder < u32MaxHolderLines; u32Holder++)
+                printf(" %llu (0x%02X)", ull(holders.u64HolderLine[u32Holder]), holders.u8HolderValue[u32Holder]);
+            if (holders.u32Holders > u32MaxHolderLines) printf(" &#8230; (%u records)", holders.u32Holders);
         }
         printf("</td></tr>\n");
     }
-    uint16_t u16Now = 0;
-    uint16_t u16Loaded = 0;
-    if (valueInFile(result, u16Now)) printf("<tr><th scope=\"row\">in the file now</th><td>0x%04X</td></tr>\n", u16Now);
-    if (loaderValue(result, u16Loaded))
-        printf("<tr><th scope=\"row\">as a loader leaves it</th><td>0x%04X</td></tr>\n", u16Loaded);
-    if (result.u8ValueKnown)
-        printf("<tr><th scope=\"row\">the value</th><td>0x%04X%s</td></tr>\n", result.pState->u16CheckValue,
-               settings.u8PatchRequested ? (holdsValue(result) ? " (the image holds it)" : " (the image does not hold it)")
+    if (word.u8InFile) printf("<tr><th scope=\"row\">in the file now</th><td>0x%04X</td></tr>\n", word.u16InFile);
+    if (word.u8Loaded) printf("<tr><th scope=\"row\">as a loader leaves it</th><td>0x%04X</td></tr>\n", word.u16Loaded);
+    if (facts.outcome.u8ValueKnown)
+        printf("<tr><th scope=\"row\">the value</th><td>0x%04X%s</td></tr>\n", facts.outcome.u16Value,
+               settings.u8PatchRequested ? (word.u8HoldsValue ? " (the image holds it)" : " (the image does not hold it)")
                                          : "");
     printf("</table>\n</section>\n");
 }
 
-static void printFileFacts(const InfoResult& result) {
-    const ImageSurvey& survey = *result.pSurvey;
+static void printFileFacts(const ImageSurvey& survey) {
     printf("<section id=\"file\"><h2>The file</h2>\n<table>\n");
     printFigureRow("lines", survey.u64Lines);
     printFigureRow("lines ending in CR LF", survey.u64CrLfLines);
@@ -412,50 +332,86 @@ static void printFileFacts(const InfoResult& result) {
     printf("</table>\n</section>\n");
 }
 
-void printHtmlReport(InfoResult& result) {
-    const RunSettings& settings = *result.pSettings;
-    // The warnings first, counted only: the verdict at the top needs their number.
-    printWarnings(result, ReportFormat::Count);
+// The warnings, each an item of a list with its fix, then the fix for all.
+static void printWarnings(const WarningList& warnings) {
+    if (warnings.u32Count == 0) {
+        fputs("<p>None.</p>\n", stdout);
+        return;
+    }
+    fputs("<ol>\n", stdout);
+    for (uint32_t u32Warning = 0; u32Warning < warnings.u32Count; u32Warning++) {
+        const Warning& warning = warnings.warning[u32Warning];
+        printf("<li class=\"warning%s\" data-kind=\"%s\"><p>%s", warning.u8Allowed ? " allowed" : "",
+               warningKindName(warning.kind), warning.u8Allowed ? "(allowed) " : "");
+        printHtmlText(warning.u8Text);
+        fputs("</p>", stdout);
+        if (warning.u32Commands != 0) {
+            fputs("<pre class=\"fix\"><code>", stdout);
+            printFixLine(warning.commands, warning.u32Commands, true);
+            fputs("</code></pre>", stdout);
+        }
+        fputs("</li>\n", stdout);
+    }
+    fputs("</ol>\n<h3>Fix all</h3>\n", stdout);
+    if (warnings.u32FixAllCommands == 0) {
+        fputs("<p class=\"fix-all\">No warning left has a command.</p>\n", stdout);
+    } else {
+        fputs("<pre class=\"fix-all\"><code>", stdout);
+        printFixLine(warnings.fixAll, warnings.u32FixAllCommands, true);
+        fputs("</code></pre>\n", stdout);
+    }
+}
+
+// The verdict at the top: the value, the exit status and what mhxsum ends with; the command line.
+static void printVerdict(const InfoFacts& facts, const WarningList& warnings) {
+    const RunSettings& settings = *facts.pSettings;
+    const RunOutcome& outcome = facts.outcome;
+    const int s32Status = warnings.s32ExitStatus;
+    printf("<section id=\"verdict\" data-exit-status=\"%d\" data-warnings=\"%u\"", s32Status, warnings.u32NotAllowed);
+    if (outcome.u8ValueKnown) printf(" data-value=\"%u\"", static_cast<unsigned>(outcome.u16Value));
+    printf(">\n<p class=\"verdict exit-%d\">", s32Status);
+    if (outcome.u8ValueKnown) {
+        printf("<strong>%s 0x%04X</strong>", algorithmName(settings), outcome.u16Value);
+    } else {
+        printf("<strong>no value</strong>");
+    }
+    printf(" &#8212; exit status %d: %s; %u warning%s</p>\n", s32Status, exitMeaning(s32Status), warnings.u32NotAllowed,
+           plural(warnings.u32NotAllowed));
+    if (facts.pcEndMessage != nullptr) {
+        printf("<p>mhxsum ends with <code>");
+        printHtmlText(facts.pcEndMessage);
+        printf("</code></p>\n");
+    } else if (settings.u8PatchRequested) {
+        printf("<p>mhxsum would patch the value at 0x%X.</p>\n", settings.u32CheckAddress);
+    }
+    printf("<p>The command line: <code>");
+    for (int s32Argument = 0; s32Argument < facts.s32Arguments; s32Argument++) {
+        if (s32Argument != 0) putchar(' ');
+        printHtmlText(facts.ppcArguments[s32Argument]);
+    }
+    printf("</code></p>\n</section>\n");
+}
+
+void printHtmlReport(const InfoFacts& facts, const WarningList& warnings) {
+    const RunSettings& settings = *facts.pSettings;
     printf("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>mhxinfo: ");
     printHtmlText(settings.pcMhxFile);
     printf("</title>\n<style>%s</style>\n</head>\n<body>\n%s<main>\n<h1>mhxinfo: <code>", pcStyle, pcPatterns);
     printHtmlText(settings.pcMhxFile);
-    printf("</code></h1>\n<section id=\"verdict\" data-exit-status=\"%d\" data-warnings=\"%u\"", result.s32ExitStatus,
-           result.u32Warnings);
-    if (result.u8ValueKnown) printf(" data-value=\"%u\"", static_cast<unsigned>(result.pState->u16CheckValue));
-    printf(">\n<p class=\"verdict exit-%d\">", result.s32ExitStatus);
-    if (result.u8ValueKnown) {
-        printf("<strong>%s 0x%04X</strong>", algorithmName(settings), result.pState->u16CheckValue);
-    } else {
-        printf("<strong>no value</strong>");
-    }
-    printf(" &#8212; exit status %d: %s; %u warning%s</p>\n", result.s32ExitStatus, exitMeaning(result.s32ExitStatus),
-           result.u32Warnings, result.u32Warnings == 1 ? "" : "s");
-    if (result.pcMessage != nullptr || result.pcProcedureMessage != nullptr) {
-        printf("<p>mhxsum ends with <code>");
-        printHtmlText(result.pcMessage != nullptr ? result.pcMessage : result.pcProcedureMessage);
-        printf("</code></p>\n");
-    } else if (settings.u8PatchRequested) {
-        printf("<p>mhxsum would patch the value at 0x%X.</p>\n", settings.u32CheckAddress);
-    }
-    printf("<p>The command line: <code>");
-    for (int s32Argument = 0; s32Argument < result.s32Arguments; s32Argument++) {
-        if (s32Argument != 0) putchar(' ');
-        printHtmlText(result.ppcArguments[s32Argument]);
-    }
-    printf("</code></p>\n</section>\n");
+    printf("</code></h1>\n");
+    printVerdict(facts, warnings);
     printf("<section id=\"image\"><h2>The image and the blocks</h2>\n");
-    printImageStrip(result);
+    printImageStrip(facts);
     printf("</section>\n<section id=\"blocks\"><h2>Blocks</h2>\n");
     printLegend();
-    for (uint32_t u32Block = 0; u32Block < settings.u8AddressCount / 2u; u32Block++) printBlock(result, u32Block);
+    for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) printBlock(facts, u32Block);
     printf("</section>\n");
-    printCheckWord(result);
+    printCheckWord(facts);
     printf("<section id=\"warnings\"><h2>Warnings</h2>\n");
-    printWarnings(result, ReportFormat::Html);
+    printWarnings(warnings);
     printf("</section>\n");
-    printFileFacts(result);
+    printFileFacts(*facts.pSurvey);
     printf("</main>\n</body>\n</html>\n");
 }

@@ -4,11 +4,12 @@
 
 #include <cstring>  // memset
 
-
+#include "info/coverageMap.h"
 #include "scan/hexText.h"
 
-void startSurvey(ImageSurvey& survey, const WalkInput* pTrackLines) {
+void startSurvey(ImageSurvey& survey, CoverageMap& map, const WalkInput* pTrackLines) {
     memset(&survey, 0, sizeof(survey));
+    survey.pMap = &map;
     survey.u64S2First = survey.u64OtherFirst = UINT64_MAX;
     if (pTrackLines == nullptr) return;
     survey.u8TrackLines = 1;
@@ -137,12 +138,12 @@ static void takeHeader(ImageSurvey& survey, const uint8_t* pu8Bytes, uint32_t u3
 }
 
 // Marks the block addresses of a record that holds u32First..u32Last and was not fed, with cover.
-static void markRecord(uint32_t u32First, uint32_t u32Last, Cover cover, const WalkInput& input) {
+static void markRecord(ImageSurvey& survey, uint32_t u32First, uint32_t u32Last, Cover cover, const WalkInput& input) {
     for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2) {
         const uint32_t u32BlockFirst = input.pu32AddressList[u32Index];
         const uint32_t u32BlockLast = input.pu32AddressList[u32Index + 1];
         if (u32Last < u32BlockFirst || u32First > u32BlockLast) continue;
-        markHeld(u32First > u32BlockFirst ? u32First : u32BlockFirst, u32Last < u32BlockLast ? u32Last : u32BlockLast,
+        markHeld(*survey.pMap, u32First > u32BlockFirst ? u32First : u32BlockFirst, u32Last < u32BlockLast ? u32Last : u32BlockLast,
                  cover);
     }
 }
@@ -155,7 +156,7 @@ static void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u3
     const bool bFed = view.bWalking && view.bFed && view.u8BlockBefore < input.u8AddressCount;
     if (bFed) {
         const FedPart part = fedPart(u32Address, u32Count, view.u8BlockBefore, input);
-        if (part.u32First <= part.u32Last) markCounted(part.u32First, part.u32Last);
+        if (part.u32First <= part.u32Last) markCounted(*survey.pMap, part.u32First, part.u32Last);
         survey.block[view.u8BlockBefore / 2].u64BytesFed += part.u32Bytes;
         // Blocks do not overlap: a record fed whole lies in no other.
         if (part.u32First == u32Address && part.u32Last == u32Last) return;
@@ -168,7 +169,7 @@ static void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u3
         const Cover cover = notFedReason(static_cast<uint8_t>(u32Index), view) == NotFed::AfterComplete
                                 ? Cover::AfterComplete
                                 : Cover::CompletingRecord;
-        markHeld(u32Address > u32BlockFirst ? u32Address : u32BlockFirst, u32Last < u32BlockLast ? u32Last : u32BlockLast,
+        markHeld(*survey.pMap, u32Address > u32BlockFirst ? u32Address : u32BlockFirst, u32Last < u32BlockLast ? u32Last : u32BlockLast,
                  cover);
     }
 }
@@ -262,7 +263,7 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     const uint64_t u64Last = u64First + u32DataBytes - 1;
     if (cType != '2' && u32DataBytes != 0) noteData(survey, false, u64First, u64Last, u64Line, &input);
     if (u32DataBytes == 0 || u64First > 0xFFFFFF) return u32Bytes;
-    markRecord(static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64Last < 0xFFFFFF ? u64Last : 0xFFFFFF),
+    markRecord(survey, static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64Last < 0xFFFFFF ? u64Last : 0xFFFFFF),
                cType == '2' ? Cover::AddressZero : Cover::OtherRecordType, input);
     return u32Bytes;
 }
@@ -321,7 +322,7 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
         // whole-line facts hold it already when its text decodes as a record.
         if (!bWalkRecord && !record.u8Truncated && u32Decoded == 0) {
             noteOrder(survey, survey.u64PreviousDataEnd, 0, record.u8S2DataCount, u64Line);
-            markRecord(0, record.u8S2DataCount - 1u, Cover::AddressZero, input);
+            markRecord(survey, 0, record.u8S2DataCount - 1u, Cover::AddressZero, input);
         }
         return;
     }
@@ -388,7 +389,7 @@ void surveyPlainRecord(ImageSurvey& survey, uint32_t u32RawBytes, uint32_t u32Ad
     const uint64_t u64Line = surveyPlainLine(survey, tally, u32RawBytes, u32Address, u32Count, bSound, input);
     endTally(survey, tally, 1);
     if (u32Address == 0) {
-        markRecord(0, u32Count - 1, Cover::AddressZero, input);
+        markRecord(survey, 0, u32Count - 1, Cover::AddressZero, input);
         return;
     }
     markDataRecord(survey, u32Address, u32Count, view, input);
@@ -468,7 +469,7 @@ static bool surveyPlainStretch(ImageSurvey& survey, const RecordBatch& batch, ui
     tally.u64CrLfLines = u32CrLfLines;
     tally.u64PreviousDataEnd = u32End;
     endTally(survey, tally, u32Count);
-    markCounted(u32SpanFirst, u32End - 1);
+    markCounted(*survey.pMap, u32SpanFirst, u32End - 1);
     noteData(survey, true, u32SpanFirst, u32End - 1, tally.u64Line, nullptr);
     survey.block[view.u8BlockBefore / 2].u64BytesFed += u32Bytes;
     return true;
@@ -499,7 +500,7 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32F
         surveyPlainLine(survey, tally, u32RawBytes, u32Address, u32Bytes, batch.u8Sound[u32Record] != 0, input,
                         bPerRecordData);
         if (u32Address != u32SpanEnd) {
-            markCounted(u32SpanFirst, u32SpanEnd - 1);
+            markCounted(*survey.pMap, u32SpanFirst, u32SpanEnd - 1);
             if (!bPerRecordData && u32SpanEnd != u32SpanFirst)
                 noteData(survey, true, u32SpanFirst, u32SpanEnd - 1, tally.u64Line, nullptr);
             u32SpanFirst = u32Address;
@@ -509,7 +510,7 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32F
     }
     if (!bFedRun) return;
     endTally(survey, tally, u32Count);
-    markCounted(u32SpanFirst, u32SpanEnd - 1);
+    markCounted(*survey.pMap, u32SpanFirst, u32SpanEnd - 1);
     if (!bPerRecordData) noteData(survey, true, u32SpanFirst, u32SpanEnd - 1, tally.u64Line, nullptr);
     survey.block[view.u8BlockBefore / 2].u64BytesFed += u64BytesFed;
 }

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
-#include "info/coverageMap.h"
+#include "info/coverState.h"
 #include "scan/blockWalk.h"
 #include "scan/mhxReader.h"
+
+struct CoverageMap;
 
 constexpr uint32_t u32MaxHeaderChars = 64;
 // The longest S-record line: the type, then 256 bytes (count to checksum) in hex.
@@ -59,6 +61,7 @@ struct CellLines {
 };
 
 struct ImageSurvey {
+    CoverageMap* pMap;              // where the addresses each record holds are marked
     uint64_t u64Lines;
     uint64_t u64LfLines;
     uint64_t u64CrLfLines;
@@ -99,8 +102,9 @@ struct ImageSurvey {
     CheckByteFacts checkByte[2];  // the check address and the address after it
 };
 
-// Starts a survey; with pTrackLines, it keeps the lines of the records in each cell of those blocks.
-void startSurvey(ImageSurvey& survey, const WalkInput* pTrackLines = nullptr);
+// Starts a survey that marks addresses in map (cleared already); with pTrackLines, it keeps the
+// lines of the records in each cell of those blocks.
+void startSurvey(ImageSurvey& survey, CoverageMap& map, const WalkInput* pTrackLines = nullptr);
 
 // The cell of a block that u32Address lies in.
 inline uint32_t lineCellOf(uint32_t u32BlockFirst, uint32_t u32BlockLast, uint32_t u32Address) {

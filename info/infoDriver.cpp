@@ -6,31 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/optionsFile.h"
 #include "cli/runDriver.h"
-#include "info/coverageMap.h"
-#include "info/imageSurvey.h"
-#include "info/infoReport.h"
-#include "output/mhxPatcher.h"
+#include "info/computeFacts.h"
+#include "info/reportPrinters.h"
+#include "info/warningRules.h"
 #include "output/procedureFile.h"
-#include "scan/blockWalk.h"
-#include "scan/mhxReader.h"
-#include "scan/openFile.h"
 
 #ifndef MHXSUM_VERSION
 #define MHXSUM_VERSION "unknown"
 #endif
-
-constexpr uint32_t u32MaxArguments = 1024;
-
-// The run's records exist once and live for the whole run.
-static RunSettings settings;
-static ScanState scanState;
-static FileOptions fileOptions;
-static ImageSurvey survey;
-static PatchPlan plan;
-static InfoResult result;
-static const char* pcArguments[u32MaxArguments + 1];
 
 static void printHelp() {
     fputs("usage: mhxinfo [--json | --html] [--allow KIND[,KIND...]] <mhxsum's options, or an options file>\n"
@@ -48,73 +32,65 @@ static void printHelp() {
 
 // Notes where the walk entered and completed the block it was at before the next u32Lines lines:
 // entered by the first of them when they were fed, completed by the last when the block moved on.
-static void noteBlockProgress(const WalkView& view, uint32_t u32Lines) {
+static void noteBlockProgress(ImageSurvey& survey, const WalkView& view, uint32_t u32Lines) {
     if (!view.bWalking) return;
     BlockFacts& block = survey.block[view.u8BlockBefore / 2];
     if (view.bFed && block.u64EnteredLine == 0) block.u64EnteredLine = survey.u64Lines + 1;
-    if (view.u8BlockAfter != view.u8BlockBefore) block.u64CompletedLine = survey.u64Lines + u32Lines;
+    if (view.u8BlockBefore != view.u8BlockAfter) block.u64CompletedLine = survey.u64Lines + u32Lines;
 }
 
 // mhxinfo listens to the walk: every line it reads, to the end of the file, goes into the survey
-// with what the walk did with it. The context is the walk's input.
-static void onRun(void* pContext, const RecordBatch& batch, const uint8_t* /*pu8Buffer*/, uint32_t u32First, uint32_t u32Count,
-                  const WalkView& view) {
-    noteBlockProgress(view, u32Count);
-    surveyPlainRun(survey, batch, u32First, u32Count, view, *static_cast<const WalkInput*>(pContext));
+// with what the walk did with it. The context is the run.
+static void onRun(void* pContext, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count, const WalkView& view) {
+    InfoRun& run = *static_cast<InfoRun*>(pContext);
+    noteBlockProgress(run.survey, view, u32Count);
+    surveyPlainRun(run.survey, batch, u32First, u32Count, view, run.listened);
 }
 
 static void onLine(void* pContext, const LineSpan& span, uint32_t u32RawBytes, const S2Record& line, const WalkView& view) {
-    noteBlockProgress(view, 1);
-    surveyLine(survey, span, u32RawBytes, line, view, *static_cast<const WalkInput*>(pContext));
+    InfoRun& run = *static_cast<InfoRun*>(pContext);
+    noteBlockProgress(run.survey, view, 1);
+    surveyLine(run.survey, span, u32RawBytes, line, view, run.listened);
 }
 
-static void onEnd(void* pContext, const WalkEndFacts& facts) {
-    endSurvey(survey, *static_cast<const WalkInput*>(pContext));
-    if (facts.end == WalkEnd::ShortRecord || facts.end == WalkEnd::ReadError) {
+static void onEnd(void* pContext, const WalkEndFacts& end) {
+    InfoRun& run = *static_cast<InfoRun*>(pContext);
+    ImageSurvey& survey = run.survey;
+    RunOutcome& outcome = run.facts.outcome;
+    endSurvey(survey, run.listened);
+    if (end.end == WalkEnd::ShortRecord || end.end == WalkEnd::ReadError) {
         // The line that failed is the one after those the survey heard.
-        result.u64FailedLine = survey.u64Lines + 1;
-        result.readFailure = facts.end == WalkEnd::ReadError                 ? ReadFailure::ReadError
-                             : facts.u32DataCount > u32MaxRecordDataBytes ? ReadFailure::LongRecord
-                                                                           : ReadFailure::ShortRecord;
-        result.u32FailedDataCount = facts.u32DataCount;
+        outcome.u64FailedLine = survey.u64Lines + 1;
+        outcome.readFailure = end.end == WalkEnd::ReadError                 ? ReadFailure::ReadError
+                              : end.u32DataCount > u32MaxRecordDataBytes ? ReadFailure::LongRecord
+                                                                          : ReadFailure::ShortRecord;
+        outcome.u32FailedDataCount = end.u32DataCount;
     }
-    if (facts.end != WalkEnd::CtrlZ) return;
+    if (end.end != WalkEnd::CtrlZ) return;
     survey.u8CtrlZ = 1;
-    survey.u64CtrlZOffset = facts.u64Offset;
-    survey.u8AfterCtrlZ = facts.bBytesAfter;
+    survey.u64CtrlZOffset = end.u64Offset;
+    survey.u8AfterCtrlZ = end.bBytesAfter;
 }
 
 // Reads the whole image: the walk, with the survey listening to the end. Returns 0, or 1 after
 // printing ERROR#103 (the file cannot be read or shrinks, or a data record is shorter than its
 // count); the survey then holds the lines read before.
-static int readImage(FILE* pfMhxFile, const WalkInput& input, bool bTrackLines) {
-    startSurvey(survey, bTrackLines ? &input : nullptr);
-    for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2)
-        prepareAddresses(input.pu32AddressList[u32Index], input.pu32AddressList[u32Index + 1]);
-    static WalkInput listened;
-    listened = input;
-    const WalkListener listener{&listened, true, onRun, onLine, onEnd};
-    const int s32Failed = scanBlocks(pfMhxFile, input, scanState, &listener);
+static int readImage(InfoRun& run, FILE* pfMhxFile) {
+    const RunSettings& settings = run.settings;
+    run.listened = WalkInput{settings.u32AddressList, settings.u8AddressCount, settings.u8Algorithm,
+                             settings.u32CheckAddress};
+    startSurvey(run.survey, run.map, run.facts.format == ReportFormat::Html ? &run.listened : nullptr);
+    for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
+        prepareAddresses(run.map, settings.u32AddressList[u32Index], settings.u32AddressList[u32Index + 1]);
+    const WalkListener listener{&run, true, onRun, onLine, onEnd};
+    const int s32Failed = scanBlocks(pfMhxFile, run.listened, run.scanState, &listener);
     if (s32Failed != 0) fputs(pcMhxFileErrorMessage, stderr);
     return s32Failed;
 }
 
-// The check word inside the blocks is left out; then every block is counted up.
-static void describeBlocks() {
-    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
-        const uint32_t u32Check = settings.u32CheckAddress + u32Byte;
-        for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
-            if (u32Check >= settings.u32AddressList[u32Index] && u32Check <= settings.u32AddressList[u32Index + 1])
-                markCheckWord(u32Check);
-    }
-    for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
-        describeBlock(settings.u32AddressList[u32Index], settings.u32AddressList[u32Index + 1],
-                      result.blockCover[u32Index / 2]);
-}
-
 // Adds the kinds of a --allow list to the allowed ones. False, after a message, for a name that is
 // no kind.
-static bool allowKinds(const char* pcList) {
+static bool allowKinds(InfoFacts& facts, const char* pcList) {
     const char* pcName = pcList;
     for (;;) {
         const char* pcEnd = strchr(pcName, ',');
@@ -124,7 +100,7 @@ static bool allowKinds(const char* pcList) {
             fprintf(stderr, "mhxinfo: --allow: no warning kind is called \"%.*s\"\n", static_cast<int>(u32Length), pcName);
             return false;
         }
-        result.u32AllowedKinds |= 1u << static_cast<uint32_t>(kind);
+        facts.u32AllowedKinds |= 1u << static_cast<uint32_t>(kind);
         if (pcEnd == nullptr) return true;
         pcName = pcEnd + 1;
     }
@@ -132,8 +108,7 @@ static bool allowKinds(const char* pcList) {
 
 // mhxsum as the reader has it: mhxinfo's own name with "mhxinfo" in its last part made "mhxsum"
 // (build/mhxinfo gives build/mhxsum, mhxinfo.exe gives mhxsum.exe), or mhxsum from the path.
-static const char* mhxsumName(const char* pcInfo) {
-    static char u8Name[4096];
+static const char* mhxsumName(char (&u8Name)[u32MaxProgramName], const char* pcInfo) {
     const char* pcBase = pcInfo;
     for (const char* pcChar = pcInfo; *pcChar != '\0'; pcChar++)
         if (*pcChar == '/' || *pcChar == '\\') pcBase = pcChar + 1;
@@ -144,8 +119,9 @@ static const char* mhxsumName(const char* pcInfo) {
     return s32Written > 0 && static_cast<size_t>(s32Written) < sizeof(u8Name) ? u8Name : "mhxsum";
 }
 
-// Takes out mhxinfo's own options. Returns 0 to go on, or the run's exit status + 1 when done.
-static int takeOwnOptions(int& s32Count, const char* const* ppcVector, ReportFormat& format) {
+// Takes out mhxinfo's own options into run.facts, the rest into run.pcArguments. Returns 0 to go
+// on, or the run's exit status + 1 when done.
+static int takeOwnOptions(InfoRun& run, int& s32Count, const char* const* ppcVector) {
     if (s32Count > static_cast<int>(u32MaxArguments)) {
         fputs("mhxinfo: too many arguments\n", stderr);
         return 2;
@@ -154,17 +130,17 @@ static int takeOwnOptions(int& s32Count, const char* const* ppcVector, ReportFor
     for (int s32Index = 0; s32Index < s32Count; s32Index++) {
         const char* pcArgument = ppcVector[s32Index];
         if (s32Index > 0 && strcmp(pcArgument, "--json") == 0) {
-            format = ReportFormat::Json;
+            run.facts.format = ReportFormat::Json;
         } else if (s32Index > 0 && strcmp(pcArgument, "--html") == 0) {
-            format = ReportFormat::Html;
+            run.facts.format = ReportFormat::Html;
         } else if (s32Index > 0 && strncmp(pcArgument, "--allow=", 8) == 0) {
-            if (!allowKinds(pcArgument + 8)) return 2;
+            if (!allowKinds(run.facts, pcArgument + 8)) return 2;
         } else if (s32Index > 0 && strcmp(pcArgument, "--allow") == 0) {
             if (s32Index + 1 >= s32Count) {
                 fputs("mhxinfo: --allow needs a list of warning kinds\n", stderr);
                 return 2;
             }
-            if (!allowKinds(ppcVector[++s32Index])) return 2;
+            if (!allowKinds(run.facts, ppcVector[++s32Index])) return 2;
         } else if (s32Index > 0 && strcmp(pcArgument, "--help") == 0) {
             printHelp();
             return 1;
@@ -172,10 +148,10 @@ static int takeOwnOptions(int& s32Count, const char* const* ppcVector, ReportFor
             printf("mhxinfo %s\n", MHXSUM_VERSION);
             return 1;
         } else {
-            pcArguments[s32Kept++] = pcArgument;
+            run.pcArguments[s32Kept++] = pcArgument;
         }
     }
-    pcArguments[s32Kept] = nullptr;
+    run.pcArguments[s32Kept] = nullptr;
     s32Count = s32Kept;
     return 0;
 }
@@ -207,63 +183,89 @@ static void explainSilentStop(const SilentStop& stop) {
     fputs("\n", stderr);
 }
 
-int runInfo(int s32Count, const char* const* ppcVector) {
-    settings = RunSettings{};
-    initScanState(scanState);
-    result = InfoResult{};
-    result.pcMhxsum = mhxsumName(s32Count > 0 && ppcVector[0] != nullptr ? ppcVector[0] : "mhxinfo");
-    result.s32Arguments = s32Count;
-    result.ppcArguments = ppcVector;
-    ReportFormat format = ReportFormat::Text;
-    const int s32Done = takeOwnOptions(s32Count, ppcVector, format);
+// Clears what a run before left in the record: the map's marks, the settings, the outcome and
+// the options. The survey, the facts and the warnings are written afresh as the run goes.
+static void startRun(InfoRun& run, int s32Count, const char* const* ppcVector) {
+    clearCoverageMap(run.map);
+    run.settings = RunSettings{};
+    run.fileOptions.s32TokenCount = 0;
+    initScanState(run.scanState);
+    InfoFacts& facts = run.facts;
+    facts.format = ReportFormat::Text;
+    facts.u32AllowedKinds = 0;
+    facts.s32Arguments = s32Count;
+    facts.ppcArguments = ppcVector;
+    facts.pcMhxsum = mhxsumName(run.u8MhxsumName, s32Count > 0 && ppcVector[0] != nullptr ? ppcVector[0] : "mhxinfo");
+    facts.outcome = RunOutcome{};
+}
+
+// mhxsum's run after the walk: whether it would print or patch the value, or stop with a message,
+// and whether it could write the procedure file; the records a patch would change.
+static void followMhxsum(InfoRun& run, FILE* pfMhxFile, bool bReadFailed) {
+    const RunSettings& settings = run.settings;
+    RunOutcome& outcome = run.facts.outcome;
+    const char* pcIncomplete = incompleteBlocksMessage(run.scanState, settings);
+    const char* pcRefusal = settings.u8PatchRequested ? updateRefusal(settings.pcMhxFile, pfMhxFile) : nullptr;
+    outcome.u8ValueKnown = !bReadFailed && pcIncomplete == nullptr;
+    outcome.u16Value = run.scanState.u16CheckValue;
+    if (bReadFailed) {
+        outcome.pcMessage = pcMhxFileErrorMessage;
+    } else if (pcIncomplete != nullptr) {
+        outcome.pcMessage = pcIncomplete;
+        fputs(outcome.pcMessage, stderr);
+    } else if (pcRefusal != nullptr) {
+        outcome.pcMessage = pcRefusal;
+        fputs(outcome.pcMessage, stderr);
+    } else if (settings.u8PatchRequested) {
+        PatchPlan& plan = run.plan;
+        outcome.u8PlanKnown = planPatch(pfMhxFile, settings.u32CheckAddress, outcome.u16Value, run.scanState, plan) == 0;
+        outcome.pcMessage = plan.pcFailure;
+        if (outcome.u8PlanKnown) {
+            // The check word as the records the patch changes hold it now.
+            const S2Record& holder = plan.holderLine.record;
+            const uint32_t u32Offset = settings.u32CheckAddress - holder.u32S2Address;
+            const uint8_t u8Low = holder.u8S2Data[u32Offset];
+            const uint8_t u8High = plan.u8Straddles ? plan.nextLine.record.u8S2Data[0] : holder.u8S2Data[u32Offset + 1];
+            outcome.u8PlanStraddles = plan.u8Straddles;
+            outcome.u16PlannedValue = static_cast<uint16_t>(u8High << 8 | u8Low);
+        }
+    }
+    fclose(pfMhxFile);
+    // After the value, mhxsum writes the procedure file.
+    if (outcome.pcMessage == nullptr && settings.u8ProcedureRequested && !canCreateProcedureFile(settings.pcProcedureFile)) {
+        outcome.pcProcedureMessage = pcProcedureFileErrorMessage;
+        fputs(outcome.pcProcedureMessage, stderr);
+    }
+}
+
+int runInfo(InfoRun& run, int s32Count, const char* const* ppcVector) {
+    startRun(run, s32Count, ppcVector);
+    const int s32Done = takeOwnOptions(run, s32Count, ppcVector);
     if (s32Done != 0) return s32Done - 1;
 
     // mhxsum's run sequence up to the walk, with its messages; where mhxsum ends with none, why.
     SilentStop stop{nullptr, false};
-    if (prepareRun(s32Count, pcArguments, settings, fileOptions, &stop) != 0) {
+    if (prepareRun(s32Count, run.pcArguments, run.settings, run.fileOptions, &stop) != 0) {
         if (stop.pcArgument != nullptr) explainSilentStop(stop);
         return 1;
     }
-    result.pcIgnoredLastToken = ignoredLastToken(fileOptions);
-    FILE* pfMhxFile = openMhxFile(settings.pcMhxFile);
+    run.facts.outcome.pcIgnoredLastToken = ignoredLastToken(run.fileOptions);
+    FILE* pfMhxFile = openMhxFile(run.settings.pcMhxFile);
     if (pfMhxFile == nullptr) return 1;
 
-    // The walk and the survey, over the whole image.
-    const WalkInput input{settings.u32AddressList, settings.u8AddressCount, settings.u8Algorithm,
-                          settings.u32CheckAddress};
-    // A failed reading ends mhxsum with ERROR#103; the report tells the lines read before it.
-    const bool bReadFailed = readImage(pfMhxFile, input, format == ReportFormat::Html) != 0;
+    // The walk and the survey over the whole image; a failed reading ends mhxsum with ERROR#103,
+    // and the report tells the lines read before it.
+    const bool bReadFailed = readImage(run, pfMhxFile) != 0;
+    followMhxsum(run, pfMhxFile, bReadFailed);
 
-    // Whether mhxsum would print or patch the value, or stop with a message.
-    const char* pcIncomplete = incompleteBlocksMessage(scanState, settings);
-    const char* pcRefusal = settings.u8PatchRequested ? updateRefusal(settings.pcMhxFile, pfMhxFile) : nullptr;
-    result.u8ValueKnown = !bReadFailed && pcIncomplete == nullptr;
-    if (bReadFailed) {
-        result.pcMessage = pcMhxFileErrorMessage;
-    } else if (pcIncomplete != nullptr) {
-        result.pcMessage = pcIncomplete;
-        fputs(result.pcMessage, stderr);
-    } else if (pcRefusal != nullptr) {
-        result.pcMessage = pcRefusal;
-        fputs(result.pcMessage, stderr);
-    } else if (settings.u8PatchRequested) {
-        result.u8PlanKnown = planPatch(pfMhxFile, settings.u32CheckAddress, scanState.u16CheckValue, scanState, plan) == 0;
-        result.pcMessage = plan.pcFailure;
+    // The facts, the warnings and the exit status, then the report in the form asked for.
+    computeFacts(run);
+    applyRules(run);
+    switch (run.facts.format) {
+        case ReportFormat::Json: printJsonReport(run.facts, run.warnings); break;
+        case ReportFormat::Html: printHtmlReport(run.facts, run.warnings); break;
+        case ReportFormat::Text: printTextReport(run.facts, run.warnings); break;
     }
-    fclose(pfMhxFile);
-    // After the value, mhxsum writes the procedure file.
-    if (result.pcMessage == nullptr && settings.u8ProcedureRequested && !canCreateProcedureFile(settings.pcProcedureFile)) {
-        result.pcProcedureMessage = pcProcedureFileErrorMessage;
-        fputs(result.pcProcedureMessage, stderr);
-    }
-
-    // The report.
-    describeBlocks();
-    result.pSettings = &settings;
-    result.pSurvey = &survey;
-    result.pState = &scanState;
-    result.pPlan = &plan;
-    printReport(result, format);
     if (fflush(stdout) != 0) return 1;
-    return result.s32ExitStatus;
+    return run.warnings.s32ExitStatus;
 }

@@ -10,4 +10,9 @@ int _dowildcard = 0;
 }
 #endif
 
-int main(int argc, char** argv) { return runInfo(argc, argv); }
+int main(int argc, char** argv) {
+    // The run's record is large (the coverage map alone is 6 MiB): static storage, whose pages are
+    // touched only where the run writes.
+    static InfoRun run;
+    return runInfo(run, argc, argv);
+}

@@ -186,10 +186,10 @@ static inline uint64_t innerRecords(const RecordBatch& batch, const ScanState& s
 }
 
 // The listener's run function, when there is one.
-static inline void tellRun(const WalkListener* pListener, const RecordBatch& batch, const MhxReader& reader,
-                           uint32_t u32First, uint32_t u32Count, const WalkView& view) {
+static inline void tellRun(const WalkListener* pListener, const RecordBatch& batch, uint32_t u32First,
+                           uint32_t u32Count, const WalkView& view) {
     if (pListener != nullptr && pListener->pfnRun != nullptr)
-        pListener->pfnRun(pListener->pContext, batch, reader.pu8Data, u32First, u32Count, view);
+        pListener->pfnRun(pListener->pContext, batch, u32First, u32Count, view);
 }
 
 WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record, ScanState& state,
@@ -203,7 +203,7 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
         const uint32_t u32RunStart = u32Record;
         u32Record += u32Run < batch.u32Count - u32Record ? u32Run : batch.u32Count - u32Record;
         if (u32Record > u32RunStart) {
-            tellRun(pListener, batch, reader, u32RunStart, u32Record - u32RunStart,
+            tellRun(pListener, batch, u32RunStart, u32Record - u32RunStart,
                     WalkView{true, state.u8BlockIndex, state.u8BlockIndex, true});
             state.u8InBlock = 1;
             const uint32_t u32Lines = u32Record - u32RunStart;
@@ -225,7 +225,7 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
         const uint8_t u8BlockBefore = state.u8BlockIndex;
         const bool bFed = pListener != nullptr && walkFeeds(record, state, input);
         const WalkStep step = walkRecord(record, state, input);
-        tellRun(pListener, batch, reader, u32Record, 1, WalkView{true, u8BlockBefore, state.u8BlockIndex, bFed});
+        tellRun(pListener, batch, u32Record, 1, WalkView{true, u8BlockBefore, state.u8BlockIndex, bFed});
         if (step != WalkStep::Next) {
             rewindToBatchRecordEnd(reader, batch, u32Record);
             return step;
@@ -280,7 +280,7 @@ static int walkFile(void* pContext) {
         // Common record lines come in batches; the line-reading rule takes every other line.
         if (!bAfterPiece && readPlainBatch(reader, batch) != 0) {
             if (!bWalking) {
-                tellRun(pListener, batch, reader, 0, batch.u32Count,
+                tellRun(pListener, batch, 0, batch.u32Count,
                         WalkView{false, state.u8BlockIndex, state.u8BlockIndex, false});
                 continue;
             }

@@ -92,12 +92,11 @@ struct WalkListener {
     void* pContext;
     // After the last block is complete, read on to the end of the file (lines with bWalking false).
     bool bReadToEnd;
-    // Records u32First to u32First + u32Count - 1 of a batch of common record lines, whose lines lie
-    // in pu8Buffer (the reader's bytes, at the batch's u32LineAt). A run of more than one fed record
-    // lies inside the block, short of its end, and holds no byte of the check word: all of it was fed.
-    // The batch's u8Sound says whether each record's checksum is right.
-    void (*pfnRun)(void* pContext, const RecordBatch& batch, const uint8_t* pu8Buffer, uint32_t u32First,
-                   uint32_t u32Count, const WalkView& view);
+    // Records u32First to u32First + u32Count - 1 of a batch of common record lines. A run of more
+    // than one fed record lies inside the block, short of its end, and holds no byte of the check
+    // word: all of it was fed. The batch's u8Sound says whether each record's checksum is right.
+    void (*pfnRun)(void* pContext, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count,
+                   const WalkView& view);
     // Any other line, as the line rule gives it (a 99-character piece of a longer line is a line),
     // with the bytes it took in the file and its record as parsed.
     void (*pfnLine)(void* pContext, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,

@@ -75,20 +75,23 @@ const CoverCase coverCases[] = {
 
 void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.pcName; }
 
-class CoverageMap : public testing::TestWithParam<CoverCase> {};
+// One map for every case (it is large); each case clears it first, and all use the same
+// addresses, so that a mark a clearing missed shows in the next case.
+static CoverageMap map;
 
-TEST_P(CoverageMap, Block) {
+class CoverageMapCase : public testing::TestWithParam<CoverCase> {};
+
+TEST_P(CoverageMapCase, Block) {
     const CoverCase& c = GetParam();
-    // Each case in an address range of its own: the planes are the program's, and stay marked.
-    static uint32_t u32Base = 0x100000;
-    u32Base += 0x40000;
+    const uint32_t u32Base = 0x100000;
+    clearCoverageMap(map);
     for (const Mark& mark : c.marks) {
-        if (mark.kind == Mark::Counted) markCounted(u32Base + mark.u32First, u32Base + mark.u32Last);
-        if (mark.kind == Mark::Held) markHeld(u32Base + mark.u32First, u32Base + mark.u32Last, mark.cover);
-        if (mark.kind == Mark::CheckWord) markCheckWord(u32Base + mark.u32First);
+        if (mark.kind == Mark::Counted) markCounted(map, u32Base + mark.u32First, u32Base + mark.u32Last);
+        if (mark.kind == Mark::Held) markHeld(map, u32Base + mark.u32First, u32Base + mark.u32Last, mark.cover);
+        if (mark.kind == Mark::CheckWord) markCheckWord(map, u32Base + mark.u32First);
     }
     BlockCover cover;
-    describeBlock(u32Base, u32Base + c.u32Size - 1, cover);
+    describeBlock(map, u32Base, u32Base + c.u32Size - 1, cover);
     for (uint32_t u32Kind = 0; u32Kind < u32CoverKinds; u32Kind++)
         EXPECT_EQ(cover.u32Addresses[u32Kind], c.counts[u32Kind]) << "kind " << u32Kind;
     EXPECT_EQ(cover.u32HoleRuns, c.u32HoleRuns);
@@ -99,7 +102,7 @@ TEST_P(CoverageMap, Block) {
     EXPECT_EQ(std::string(cover.u8Picture), c.picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CoverageMap, testing::ValuesIn(coverCases),
+INSTANTIATE_TEST_SUITE_P(Cases, CoverageMapCase, testing::ValuesIn(coverCases),
                          [](const testing::TestParamInfo<CoverCase>& info) { return std::string(info.param.pcName); });
 
 }  // namespace

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// computeFacts.cpp -- every figure of the report, once: the blocks from the coverage map, the
+// check word from the survey and the patch plan, the data outside the blocks.
+#include "info/computeFacts.h"  // own header first: it must compile on its own
+
+#include "info/drawBlock.h"
+
+// The block (1-based) that holds u32Address, or 0.
+static uint32_t blockOf(const RunSettings& settings, uint32_t u32Address) {
+    for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
+        if (u32Address >= settings.u32AddressList[u32Index] && u32Address <= settings.u32AddressList[u32Index + 1])
+            return u32Index / 2 + 1;
+    return 0;
+}
+
+// The check word inside the blocks is left out; then every block is counted up.
+static void describeBlocks(InfoRun& run) {
+    const RunSettings& settings = run.settings;
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const uint32_t u32Check = settings.u32CheckAddress + u32Byte;
+        if (blockOf(settings, u32Check) != 0) markCheckWord(run.map, u32Check);
+    }
+    for (uint32_t u32Block = 0; u32Block < run.facts.u32Blocks; u32Block++) {
+        BlockReport& block = run.facts.block[u32Block];
+        block.u32First = settings.u32AddressList[2 * u32Block];
+        block.u32Last = settings.u32AddressList[2 * u32Block + 1];
+        describeBlock(run.map, block.u32First, block.u32Last, block.cover);
+    }
+}
+
+// Whether some data record holds the address: the check word's bytes are left out of the map, so
+// the survey says whether a record holds them.
+static bool heldByRecord(const InfoRun& run, uint32_t u32Address) {
+    const Cover cover = coverAt(run.map, u32Address);
+    if (cover != Cover::CheckWord) return cover != Cover::Hole;
+    return run.survey.checkByte[u32Address - run.settings.u32CheckAddress].u32Holders != 0;
+}
+
+// Addresses of the block that S2 data records hold: those counted or held and not counted by the
+// walk's records, and the check word's bytes where a data record holds them.
+static uint32_t heldByS2(const InfoRun& run, uint32_t u32Block) {
+    const BlockCover& cover = run.facts.block[u32Block].cover;
+    uint32_t u32Held = addressesIn(cover, Cover::Counted) + addressesIn(cover, Cover::AfterComplete) +
+                       addressesIn(cover, Cover::CompletingRecord);
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
+        if (run.survey.checkByte[u32Byte].u32Holders != 0 &&
+            blockOf(run.settings, run.settings.u32CheckAddress + u32Byte) == u32Block + 1)
+            u32Held++;
+    return u32Held;
+}
+
+// What a block holds besides its counts: whether it holds any byte of the image, whether a fill
+// completes it, whether a record holds its last address; and the first runs of its holes.
+static void blockFacts(InfoRun& run, uint32_t u32Block) {
+    BlockReport& block = run.facts.block[u32Block];
+    const BlockCover& cover = block.cover;
+    block.u32HeldByS2 = heldByS2(run, u32Block);
+    block.u8WithoutData = block.u32HeldByS2 == 0 && heldNotCounted(cover.u32Addresses) == 0;
+    // A fill completes S2 data, or S1 and S3 data once they are written as S2; a block with
+    // neither has nothing to complete.
+    block.u8HolesToFill = !block.u8WithoutData && addressesIn(cover, Cover::Hole) != 0 &&
+                          (run.survey.u64S2RecordLines != 0 || addressesIn(cover, Cover::OtherRecordType) != 0);
+    block.u8LastAddressHeld = heldByRecord(run, block.u32Last);
+    block.u32ListedRuns = 0;
+    if (run.facts.format != ReportFormat::Json) return;
+    // The runs from the map itself, as many as a report should carry.
+    uint32_t u32From = block.u32First;
+    while (block.u32ListedRuns < u32MaxListedHoleRuns &&
+           nextHoleRun(run.map, u32From, block.u32Last, block.u32RunFirst[block.u32ListedRuns],
+                       block.u32RunLast[block.u32ListedRuns]))
+        block.u32ListedRuns++;
+}
+
+// The check word's values: in the file as mhxsum patches it (else as its first holders have it),
+// as a loader leaves it, and whether both are the value.
+static void checkWordFacts(InfoRun& run) {
+    const RunOutcome& outcome = run.facts.outcome;
+    const ImageSurvey& survey = run.survey;
+    CheckWordReport& word = run.facts.checkWord;
+    word = CheckWordReport{};
+    const uint32_t u32Block = blockOf(run.settings, run.settings.u32CheckAddress);
+    word.u32Block = u32Block != 0 ? u32Block : blockOf(run.settings, run.settings.u32CheckAddress + 1u);
+    const bool bBothHeld = survey.checkByte[0].u32Holders != 0 && survey.checkByte[1].u32Holders != 0;
+    if (outcome.u8PlanKnown) {
+        word.u8Straddles = outcome.u8PlanStraddles;
+        word.u8InFile = 1;
+        word.u16InFile = outcome.u16PlannedValue;
+    } else {
+        word.u8Straddles = survey.checkByte[0].u32Holders != 0 && survey.checkByte[0].u8FirstIsLast;
+        word.u8InFile = bBothHeld;
+        word.u16InFile = static_cast<uint16_t>(survey.checkByte[1].u8FirstValue << 8 | survey.checkByte[0].u8FirstValue);
+    }
+    word.u8Loaded = bBothHeld;
+    word.u16Loaded = static_cast<uint16_t>(survey.checkByte[1].u8LastValue << 8 | survey.checkByte[0].u8LastValue);
+    word.u8FileHoldsValue = outcome.u8ValueKnown && word.u8InFile && word.u16InFile == outcome.u16Value;
+    word.u8HoldsValue = word.u8FileHoldsValue && word.u8Loaded && word.u16Loaded == outcome.u16Value;
+}
+
+// The addresses of the S2 ranges that no block holds, and the first stretch of them.
+static OutsideData s2OutsideBlocks(const RunSettings& settings, const DataRanges& ranges) {
+    OutsideData outside{0, 0, 1, 0};
+    for (uint32_t u32Range = 0; u32Range < ranges.u32Count; u32Range++) {
+        // Walk the range past the blocks, in ascending order, a stretch at a time.
+        uint64_t u64From = ranges.u64First[u32Range];
+        const uint64_t u64To = ranges.u64Last[u32Range];
+        for (uint32_t u32Index = 0; u32Index <= settings.u8AddressCount && u64From <= u64To; u32Index += 2) {
+            const uint64_t u64BlockFirst = u32Index < settings.u8AddressCount ? settings.u32AddressList[u32Index] : u64To + 1;
+            const uint64_t u64BlockLast = u32Index < settings.u8AddressCount ? settings.u32AddressList[u32Index + 1] : u64To;
+            if (u64BlockLast < u64From) continue;
+            const uint64_t u64StretchLast = (u64BlockFirst <= u64To ? u64BlockFirst : u64To + 1) - 1;
+            if (u64BlockFirst > u64From) {
+                if (outside.u32Stretches++ == 0) {
+                    outside.u64First = u64From;
+                    outside.u64Last = u64StretchLast;
+                }
+                outside.u64Addresses += u64StretchLast - u64From + 1;
+            }
+            u64From = u64BlockLast + 1;
+        }
+    }
+    return outside;
+}
+
+void computeFacts(InfoRun& run) {
+    InfoFacts& facts = run.facts;
+    facts.pSettings = &run.settings;
+    facts.pSurvey = &run.survey;
+    facts.u32Blocks = run.settings.u8AddressCount / 2u;
+    const RunOutcome& outcome = facts.outcome;
+    facts.pcEndMessage = outcome.pcMessage != nullptr ? outcome.pcMessage : outcome.pcProcedureMessage;
+    describeBlocks(run);
+    for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) {
+        blockFacts(run, u32Block);
+        facts.block[u32Block].u32Segments = 0;
+        if (facts.format == ReportFormat::Html) drawBlock(run, u32Block);
+    }
+    checkWordFacts(run);
+    facts.s2Outside = s2OutsideBlocks(run.settings, run.survey.s2Ranges);
+}

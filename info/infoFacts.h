@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// infoFacts.h -- every figure mhxinfo reports, computed once per run before anything prints: what
+// the walk ended with, each block's addresses by state, its runs of holes and its drawing, the
+// check word's records and values, the data outside the blocks. Every printer reads these facts
+// and nothing else.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/runSettings.h"
+#include "info/coverState.h"
+#include "info/imageSurvey.h"
+#include "info/reportWords.h"
+
+enum class ReportFormat : uint8_t { Text, Json, Html };
+
+// How the run went up to the value: set by the driver as mhxsum's run sequence goes.
+struct RunOutcome {
+    uint8_t u8ValueKnown;            // the walk completed every block: the value is known
+    uint16_t u16Value;
+    const char* pcMessage;           // the message mhxsum would end with at the value, or null
+    uint8_t u8PlanKnown;             // with -p: the records the patch would change are known
+    uint8_t u8PlanStraddles;         // and the check word straddles two of them
+    uint16_t u16PlannedValue;        // the check word as those records hold it now
+    ReadFailure readFailure;
+    uint64_t u64FailedLine;          // the line where reading failed
+    uint32_t u32FailedDataCount;     // the data bytes the failed record's count claims
+    const char* pcProcedureMessage;  // ERROR#105 when the procedure file cannot be created, or null
+    const char* pcIgnoredLastToken;  // the options file's last token when it is an option, or null
+};
+
+// The drawing's width in units; a segment narrower than u32MinWidth stays that wide, and runs of
+// fewer than u32MinWidth units are drawn together as one "mixed" segment up to u32MixedWidth units.
+constexpr uint32_t u32BarWidth = 1000;
+constexpr uint32_t u32MinWidth = 2;
+constexpr uint32_t u32MixedWidth = 4;
+
+// A stretch of a block's drawing: a run of addresses in one state, or runs too narrow to draw on
+// their own, drawn together.
+struct Segment {
+    uint32_t u32First, u32Last;
+    uint8_t u8Mixed;
+    Cover state;                           // a run's state
+    uint32_t u32Runs;                      // mixed: the runs drawn together
+    uint32_t u32Largest;                   // mixed: the most addresses of one run
+    uint32_t u32Addresses[u32CoverKinds];  // mixed: addresses by state
+    uint64_t u64FirstLine, u64LastLine;    // the lines of the records in the cells it touches; 0 for none
+};
+
+// A segment is at least 2 of the drawing's 1000 units wide, or narrow runs gathered to 4 units,
+// or a narrow run before a wide one: at most 500 + 250 + 500 + 1 of them.
+constexpr uint32_t u32MaxSegments = 1280;
+constexpr uint32_t u32MaxListedHoleRuns = 10000;
+
+struct BlockReport {
+    uint32_t u32First, u32Last;
+    BlockCover cover;
+    uint32_t u32HeldByS2;        // addresses that S2 data records hold, the check word's included
+    uint8_t u8WithoutData;       // the block holds no byte of the image
+    uint8_t u8HolesToFill;       // a fill would complete its data
+    uint8_t u8LastAddressHeld;   // some data record holds its last address
+    uint32_t u32ListedRuns;      // the first runs of holes, as many as a report carries (JSON)
+    uint32_t u32RunFirst[u32MaxListedHoleRuns];
+    uint32_t u32RunLast[u32MaxListedHoleRuns];
+    uint32_t u32Segments;        // the drawing (HTML)
+    Segment segment[u32MaxSegments];
+};
+
+struct CheckWordReport {
+    uint32_t u32Block;       // the block (1-based) of its first byte, else its second, or 0
+    uint8_t u8Straddles;     // it straddles two records (those mhxsum patches, where it knows them)
+    uint8_t u8InFile;        // both bytes are in data records: the value the file holds is known
+    uint16_t u16InFile;      // from the records a patch changes, else the first that hold them
+    uint8_t u8Loaded;
+    uint16_t u16Loaded;      // what a loader writing the records in file order leaves there
+    uint8_t u8FileHoldsValue;  // with the value known: the records mhxsum patches hold it
+    uint8_t u8HoldsValue;    // and so does what a loader leaves
+};
+
+// The S2 data outside every block: its addresses, its stretches and the first of them.
+struct OutsideData {
+    uint64_t u64Addresses;
+    uint32_t u32Stretches;
+    uint64_t u64First, u64Last;
+};
+
+struct InfoFacts {
+    const RunSettings* pSettings;
+    const ImageSurvey* pSurvey;
+    ReportFormat format;
+    uint32_t u32AllowedKinds;       // bit k: warnings of kind k are reported but leave the exit status alone
+    int s32Arguments;               // the command line, as given
+    const char* const* ppcArguments;
+    const char* pcMhxsum;           // mhxsum as the reader has it, for the fixes that patch
+    RunOutcome outcome;
+    const char* pcEndMessage;       // the message mhxsum ends with, or null
+    uint32_t u32Blocks;
+    BlockReport block[u32MaxAddresses / 2];
+    CheckWordReport checkWord;
+    OutsideData s2Outside;
+};
+
+inline bool isAllowed(const InfoFacts& facts, WarningKind kind) {
+    return (facts.u32AllowedKinds >> static_cast<uint32_t>(kind) & 1u) != 0;
+}
+
+inline const char* algorithmName(const RunSettings& settings) {
+    return settings.u8Algorithm == CheckAlgorithm::Crc16 ? "CRC16" : "Checksum";
+}

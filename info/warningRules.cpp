@@ -1,0 +1,437 @@
+// SPDX-License-Identifier: MIT
+// warningRules.cpp -- one rule per kind of warning, each appending a warning record; the fix for
+// all and the exit status follow from the list.
+#include "info/warningRules.h"  // own header first: it must compile on its own
+
+#include <cstdio>
+#include <cstring>
+
+// What every rule reads, and where it writes.
+struct RuleContext {
+    const InfoFacts& facts;
+    const ImageSurvey& survey;
+    const RunSettings& settings;
+    WarningList& list;
+    FixContext fixContext;
+    bool bSrecReadable;  // srec_cat can read the image: a rewrite can run
+};
+
+static const FixRecipe rewriteOnly{1, 0, 0, {}, {}};
+static const char* const pcUnreadable =
+    " (no command: srec_cat cannot read the image while it holds S2 lines that are no record)";
+
+// Appends one warning: its kind, its text, and its fix, or none where the remedy is a decision the
+// text names; a rewrite that srec_cat cannot carry out is blocked, and its text says so.
+static void addWarning(RuleContext& rules, WarningKind kind, const char* pcText, const FixRecipe* pRecipe) {
+    WarningList& list = rules.list;
+    if (list.u32Count == u32MaxWarnings) return;
+    Warning& warning = list.warning[list.u32Count++];
+    warning.kind = kind;
+    warning.u8Allowed = isAllowed(rules.facts, kind);
+    warning.blockedBy = BlockedBy::None;
+    warning.u32Commands = 0;
+    const bool bBlocked = pRecipe != nullptr && pRecipe->u8Rewrite && !rules.bSrecReadable;
+    snprintf(warning.u8Text, sizeof(warning.u8Text), "%s%s", pcText, bBlocked ? pcUnreadable : "");
+    if (bBlocked) {
+        warning.applicability = Applicability::Blocked;
+        warning.blockedBy = BlockedBy::SrecCatCannotRead;
+        pRecipe = nullptr;
+    } else if (pRecipe == nullptr) {
+        warning.applicability = Applicability::Decision;
+    } else {
+        warning.applicability = Applicability::Runs;
+        warning.u32Commands = buildFix(*pRecipe, rules.fixContext, warning.commands);
+    }
+    if (warning.u8Allowed) return;
+    list.u32NotAllowed++;
+    if (pRecipe == nullptr) return;
+    list.u32Fixable++;
+    mergeRecipe(list.combined, *pRecipe);
+}
+
+// A span of addresses as text into a buffer, empty for an empty span.
+static const char* spanText(uint64_t u64First, uint64_t u64Last, char (&u8Span)[48]) {
+    u8Span[0] = '\0';
+    if (u64First <= u64Last)
+        snprintf(u8Span, sizeof(u8Span), "0x%llX-0x%llX", static_cast<unsigned long long>(u64First),
+                 static_cast<unsigned long long>(u64Last));
+    return u8Span;
+}
+
+// --- the blocks ----------------------------------------------------------------------------------
+
+static void ruleReadFailure(RuleContext& rules) {
+    const RunOutcome& outcome = rules.facts.outcome;
+    char u8Text[512];
+    const unsigned long long uLine = static_cast<unsigned long long>(outcome.u64FailedLine);
+    if (outcome.readFailure == ReadFailure::LongRecord) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "line %llu holds a record of %u data bytes, more than mhxsum reads from a line (%u); write records "
+                 "of at most 32 bytes",
+                 uLine, outcome.u32FailedDataCount, u32MaxRecordDataBytes);
+        addWarning(rules, WarningKind::ReadFailure, u8Text, &rewriteOnly);
+    } else if (outcome.readFailure == ReadFailure::ShortRecord) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "line %llu holds an S2 record shorter than its count says, so mhxsum stops there; no command: "
+                 "rebuild the image with the tool that wrote it",
+                 uLine);
+        addWarning(rules, WarningKind::ReadFailure, u8Text, nullptr);
+    } else {
+        snprintf(u8Text, sizeof(u8Text), "the file cannot be read after line %llu; read it again or copy it",
+                 uLine - 1);
+        addWarning(rules, WarningKind::ReadFailure, u8Text, nullptr);
+    }
+}
+
+// A block the image holds no byte of is in the wrong place, not full of holes: a fill would
+// checksum filler.
+static void ruleBlockWithoutData(RuleContext& rules, uint32_t u32Block) {
+    const ImageSurvey& survey = rules.survey;
+    const BlockReport& block = rules.facts.block[u32Block];
+    const bool bS2 = survey.u64S2First <= survey.u64S2Last;
+    const bool bOther = survey.u64OtherFirst <= survey.u64OtherLast;
+    char u8Where[160] = "no data at all";
+    char u8S2Span[48];
+    char u8OtherSpan[48];
+    if (bS2 || bOther)
+        snprintf(u8Where, sizeof(u8Where), "%s%s%s%s%s", bS2 ? "S2 data at " : "",
+                 spanText(survey.u64S2First, survey.u64S2Last, u8S2Span), bS2 && bOther ? " and " : "",
+                 bOther ? "S1 and S3 data at " : "", spanText(survey.u64OtherFirst, survey.u64OtherLast, u8OtherSpan));
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "block %u (0x%X-0x%X) holds no byte of the image, which has %s; no command: decide which addresses are "
+             "right (banked addresses against an image of global ones, or the other way round) and change the "
+             "block or the image; a fill would only checksum 0xFF filler",
+             u32Block + 1, block.u32First, block.u32Last, u8Where);
+    addWarning(rules, WarningKind::BlockWithoutData, u8Text, nullptr);
+}
+
+// The fill of every block whose holes a fill completes: the fix of every holes warning, so that
+// one ends them all.
+static FixRecipe holesRecipe(const InfoFacts& facts) {
+    FixRecipe recipe{};
+    for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++)
+        if (facts.block[u32Block].u8HolesToFill)
+            addFill(recipe, facts.block[u32Block].u32First, facts.block[u32Block].u32Last + 1);
+    return recipe;
+}
+
+static void ruleHoles(RuleContext& rules, uint32_t u32Block) {
+    const BlockReport& block = rules.facts.block[u32Block];
+    if (!block.u8HolesToFill) return;
+    const uint32_t u32Holes = addressesIn(block.cover, Cover::Hole);
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "block %u: %u byte%s in %u hole%s, which mhxsum skips and a target reads as 0xFF; fill them", u32Block + 1,
+             u32Holes, plural(u32Holes), block.cover.u32HoleRuns, plural(block.cover.u32HoleRuns));
+    const FixRecipe recipe = holesRecipe(rules.facts);
+    addWarning(rules, WarningKind::Holes, u8Text, &recipe);
+}
+
+static void ruleAfterComplete(RuleContext& rules, uint32_t u32Block) {
+    const uint32_t u32After = addressesIn(rules.facts.block[u32Block].cover, Cover::AfterComplete);
+    if (u32After == 0) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "block %u: %u byte%s read after the block was complete %s not counted (records out of order or "
+             "repeated); sort the image",
+             u32Block + 1, u32After, plural(u32After), u32After == 1 ? "is" : "are");
+    addWarning(rules, WarningKind::AfterComplete, u8Text, &rewriteOnly);
+}
+
+// Whether the bytes of block u32Block lost to the record that completed the block before it come
+// from that block's last address held by no record: then a fill of it is the fix.
+static bool lastAddressToFill(const InfoFacts& facts, uint32_t u32Block) {
+    return u32Block > 0 && !facts.block[u32Block].u8WithoutData &&
+           addressesIn(facts.block[u32Block].cover, Cover::CompletingRecord) != 0 &&
+           !facts.block[u32Block - 1].u8LastAddressHeld;
+}
+
+// The fix of every completing-record warning: records cut at block boundaries, and each such last
+// address filled.
+static FixRecipe completingRecipe(const InfoFacts& facts) {
+    FixRecipe recipe{};
+    recipe.u8Rewrite = 1;
+    for (uint32_t u32Block = 1; u32Block < facts.u32Blocks; u32Block++)
+        if (lastAddressToFill(facts, u32Block))
+            addFill(recipe, facts.block[u32Block - 1].u32Last, facts.block[u32Block - 1].u32Last + 1);
+    return recipe;
+}
+
+// Bytes of block u32Block held by the record that completed the block before it.
+static void ruleCompletingRecord(RuleContext& rules, uint32_t u32Block) {
+    const InfoFacts& facts = rules.facts;
+    const uint32_t u32Bytes = addressesIn(facts.block[u32Block].cover, Cover::CompletingRecord);
+    if (u32Bytes == 0 || u32Block == 0) return;
+    // The walk enters a block only after the one before it is complete: that block was completed
+    // by the record that holds these bytes.
+    const uint32_t u32Earlier = u32Block - 1;
+    const uint32_t u32EarlierLast = facts.block[u32Earlier].u32Last;
+    const unsigned long long uLine = static_cast<unsigned long long>(rules.survey.block[u32Earlier].u64CompletedLine);
+    char u8Text[512];
+    if (!facts.block[u32Earlier].u8LastAddressHeld) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "block %u: %u byte%s not counted: block %u holds no byte at its last address 0x%X, so line %llu, a "
+                 "record beyond it, completed it, and a record completes one block only; fill that address",
+                 u32Block + 1, u32Bytes, plural(u32Bytes), u32Earlier + 1, u32EarlierLast, uLine);
+    } else {
+        snprintf(u8Text, sizeof(u8Text),
+                 "block %u: %u byte%s not counted: line %llu holds the last address of block %u and reaches into "
+                 "block %u, and a record completes one block only; cut the records at block boundaries",
+                 u32Block + 1, u32Bytes, plural(u32Bytes), uLine, u32Earlier + 1, u32Block + 1);
+    }
+    const FixRecipe recipe = completingRecipe(facts);
+    addWarning(rules, WarningKind::CompletingRecord, u8Text, &recipe);
+}
+
+static void ruleAddressZero(RuleContext& rules, uint32_t u32Block) {
+    const uint32_t u32Zero = addressesIn(rules.facts.block[u32Block].cover, Cover::AddressZero);
+    if (u32Zero == 0) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "block %u: %u byte%s in a record at load address 0, which mhxsum never reads; no command: decide "
+             "whether the block starts after that record or the data move",
+             u32Block + 1, u32Zero, plural(u32Zero));
+    addWarning(rules, WarningKind::AddressZero, u8Text, nullptr);
+}
+
+static void ruleS1S3Records(RuleContext& rules, uint32_t u32Block) {
+    const uint32_t u32Other = addressesIn(rules.facts.block[u32Block].cover, Cover::OtherRecordType);
+    if (u32Other == 0) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text), "block %u: %u byte%s in S1 or S3 records, which mhxsum does not read; convert them to S2",
+             u32Block + 1, u32Other, plural(u32Other));
+    addWarning(rules, WarningKind::S1S3Records, u8Text, &rewriteOnly);
+}
+
+static void ruleCountedTwice(RuleContext& rules, uint32_t u32Block) {
+    const uint64_t u64Distinct = addressesIn(rules.facts.block[u32Block].cover, Cover::Counted);
+    const uint64_t u64Fed = rules.survey.block[u32Block].u64BytesFed;
+    if (u64Fed <= u64Distinct) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "block %u: %llu byte%s counted more than once (records that overlap); a loader keeps the bytes of the "
+             "last record in file order, and so does the fix, which writes each address once",
+             u32Block + 1, static_cast<unsigned long long>(u64Fed - u64Distinct), plural(u64Fed - u64Distinct));
+    addWarning(rules, WarningKind::CountedTwice, u8Text, &rewriteOnly);
+}
+
+// After a failed reading the blocks hold only what was read before it: the failure is the
+// warning, and a fill would hide it.
+static void blockRules(RuleContext& rules) {
+    if (rules.facts.outcome.readFailure != ReadFailure::None) {
+        ruleReadFailure(rules);
+        return;
+    }
+    for (uint32_t u32Block = 0; u32Block < rules.facts.u32Blocks; u32Block++) {
+        if (rules.facts.block[u32Block].u8WithoutData) {
+            ruleBlockWithoutData(rules, u32Block);
+            continue;
+        }
+        ruleHoles(rules, u32Block);
+        ruleAfterComplete(rules, u32Block);
+        ruleCompletingRecord(rules, u32Block);
+        ruleAddressZero(rules, u32Block);
+        ruleS1S3Records(rules, u32Block);
+        ruleCountedTwice(rules, u32Block);
+    }
+}
+
+// --- the check word ------------------------------------------------------------------------------
+
+static void ruleCheckWordTwice(RuleContext& rules) {
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const CheckByteFacts& facts = rules.survey.checkByte[u32Byte];
+        if (facts.u32Holders < 2) continue;
+        char u8Text[512];
+        snprintf(u8Text, sizeof(u8Text),
+                 "the check word's %s byte is held by %u records, the first at lines %llu and %llu; mhxsum patches "
+                 "only one, and a loader writing in file order keeps the last; the fix keeps the last and writes "
+                 "each address once",
+                 u32Byte == 0 ? "low" : "high", facts.u32Holders, static_cast<unsigned long long>(facts.u64HolderLine[0]),
+                 static_cast<unsigned long long>(facts.u64HolderLine[1]));
+        addWarning(rules, WarningKind::CheckWordTwice, u8Text, &rewriteOnly);
+        return;
+    }
+}
+
+static void ruleCheckWordNotBlank(RuleContext& rules) {
+    const CheckWordReport& word = rules.facts.checkWord;
+    const unsigned uValue = rules.facts.outcome.u16Value;
+    if (!word.u8InFile || word.u16InFile == 0xFFFF || word.u16InFile == uValue) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "the check word at 0x%X holds 0x%04X, neither blank (0xFFFF) nor the value 0x%04X: either program data "
+             "that patching would overwrite, or the image changed since it was patched; no command: decide which "
+             "before patching",
+             rules.settings.u32CheckAddress, static_cast<unsigned>(word.u16InFile), uValue);
+    addWarning(rules, WarningKind::CheckWordNotBlank, u8Text, nullptr);
+}
+
+static void ruleValueNotHeld(RuleContext& rules) {
+    const CheckWordReport& word = rules.facts.checkWord;
+    const unsigned uValue = rules.facts.outcome.u16Value;
+    char u8Text[512];
+    FixRecipe recipe{};
+    recipe.u8Patch = 1;
+    if (word.u8InFile && word.u16InFile != uValue) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "the image does not hold its value: 0x%04X at 0x%X, where the file holds 0x%04X; patch it", uValue,
+                 rules.settings.u32CheckAddress, static_cast<unsigned>(word.u16InFile));
+        // Where a later record holds the check word too, a loader keeps that one: the patch goes
+        // into an image that holds each address once.
+        recipe.u8Rewrite = rules.survey.checkByte[0].u32Holders > 1 || rules.survey.checkByte[1].u32Holders > 1;
+    } else if (word.u8Loaded && word.u16Loaded != uValue) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "the image does not hold its value as a loader writes it: the record mhxsum patches holds 0x%04X at "
+                 "0x%X, but a later record holds 0x%04X there, which a loader writing in file order keeps; write each "
+                 "address once, then patch",
+                 uValue, rules.settings.u32CheckAddress, static_cast<unsigned>(word.u16Loaded));
+        recipe.u8Rewrite = 1;
+    } else {
+        return;
+    }
+    addWarning(rules, WarningKind::ValueNotHeld, u8Text, &recipe);
+}
+
+static void checkWordRules(RuleContext& rules) {
+    if (!rules.settings.u8PatchRequested) return;
+    ruleCheckWordTwice(rules);
+    if (!rules.facts.outcome.u8ValueKnown || !rules.facts.outcome.u8PlanKnown) return;
+    ruleCheckWordNotBlank(rules);
+    ruleValueNotHeld(rules);
+}
+
+// --- the image -----------------------------------------------------------------------------------
+
+static void ruleOutOfOrder(RuleContext& rules) {
+    const LineFact& fact = rules.survey.outOfOrder;
+    if (fact.u32Count == 0) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "%u record%s out of ascending address order, the first at line %llu; the walk counts in file order: sort "
+             "them",
+             fact.u32Count, plural(fact.u32Count), static_cast<unsigned long long>(fact.u64FirstLine));
+    addWarning(rules, WarningKind::OutOfOrder, u8Text, &rewriteOnly);
+}
+
+static void ruleSkippedLines(RuleContext& rules) {
+    const ImageSurvey& survey = rules.survey;
+    if (survey.skippedLines.u32Count == 0) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "%u S2 line%s that mhxsum reads as no record (the first, at line %llu, has %s): mhxsum skips them "
+             "without a word, and their bytes are not in the value; no command: mend them with the tool that wrote "
+             "the image",
+             survey.skippedLines.u32Count, plural(survey.skippedLines.u32Count),
+             static_cast<unsigned long long>(survey.skippedLines.u64FirstLine), skippedWords(survey.firstSkippedWhy));
+    addWarning(rules, WarningKind::SkippedLines, u8Text, nullptr);
+}
+
+static void ruleNoS2Records(RuleContext& rules) {
+    const ImageSurvey& survey = rules.survey;
+    if (survey.u64S2RecordLines != 0) return;
+    const bool bOther = survey.u64RecordsOfType[1] + survey.u64RecordsOfType[3] != 0;
+    // srec_cat writes S1 and S3 data as S2 only within 24-bit addresses.
+    const bool bConvertible = survey.u64OtherFirst <= survey.u64OtherLast && survey.u64OtherFirst <= 0xFFFFFF;
+    const char* pcHolds = survey.u64Lines == 0 ? "nothing: the file is empty"
+                          : bOther && bConvertible
+                              ? "S1 or S3 records, which mhxsum does not read; convert them to S2"
+                          : bOther ? "S1 or S3 records above 0xFFFFFF, beyond what an S2 record addresses; no command: "
+                                     "decide where the data belong"
+                          : survey.u64Lines == survey.u64OtherLines ? "no line that starts with S and a digit"
+                                                                     : "only S-record lines without data for it";
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text), "the image holds no S2 record, so mhxsum counts nothing of it; it holds %s", pcHolds);
+    addWarning(rules, WarningKind::NoS2Records, u8Text, bOther && bConvertible ? &rewriteOnly : nullptr);
+}
+
+static void ruleDataAfterTermination(RuleContext& rules) {
+    const ImageSurvey& survey = rules.survey;
+    if (survey.dataAfterTermination.u32Count == 0) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "%u data record%s after the termination record at line %llu, the first at line %llu: mhxsum reads them, "
+             "but a loader may stop at the termination record; put it last",
+             survey.dataAfterTermination.u32Count, plural(survey.dataAfterTermination.u32Count),
+             static_cast<unsigned long long>(survey.u64TerminationLine),
+             static_cast<unsigned long long>(survey.dataAfterTermination.u64FirstLine));
+    addWarning(rules, WarningKind::DataAfterTermination, u8Text, &rewriteOnly);
+}
+
+static void ruleOptionsFileLastToken(RuleContext& rules) {
+    const char* pcToken = rules.facts.outcome.pcIgnoredLastToken;
+    if (pcToken == nullptr) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "the options file's last word, %s, is read only as the value of the option before it, never as an "
+             "option; no command: give it a value or move it before another option",
+             pcToken);
+    addWarning(rules, WarningKind::OptionsFileLastToken, u8Text, nullptr);
+}
+
+static void ruleBadChecksum(RuleContext& rules) {
+    const LineFact& fact = rules.survey.badChecksum;
+    if (fact.u32Count == 0) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "%u record%s with a wrong checksum, the first at line %llu; mhxsum does not check them, but a loader "
+             "rejects them: if the data are right, the fix writes fresh checksums; if not, rebuild the image",
+             fact.u32Count, plural(fact.u32Count), static_cast<unsigned long long>(fact.u64FirstLine));
+    addWarning(rules, WarningKind::BadChecksum, u8Text, &rewriteOnly);
+}
+
+static void ruleNoFinalLineEnd(RuleContext& rules) {
+    if (!rules.survey.u8NoFinalLineEnd || !rules.survey.u8UnreadS2) return;
+    addWarning(rules, WarningKind::NoFinalLineEnd,
+               "the last line, an S2 record, has no line end, so mhxsum does not read it; rewrite the image", &rewriteOnly);
+}
+
+static void ruleCtrlZ(RuleContext& rules) {
+    if (!rules.survey.u8CtrlZ || !rules.survey.u8AfterCtrlZ) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "a 0x1A at offset %llu ends the file for mhxsum; what follows it is not read; no command: decide whether "
+             "what follows belongs to the image",
+             static_cast<unsigned long long>(rules.survey.u64CtrlZOffset));
+    addWarning(rules, WarningKind::CtrlZ, u8Text, nullptr);
+}
+
+static void imageRules(RuleContext& rules) {
+    ruleOutOfOrder(rules);
+    ruleSkippedLines(rules);
+    ruleNoS2Records(rules);
+    ruleDataAfterTermination(rules);
+    ruleOptionsFileLastToken(rules);
+    ruleBadChecksum(rules);
+    checkWordRules(rules);
+    ruleNoFinalLineEnd(rules);
+    ruleCtrlZ(rules);
+}
+
+// 1 for an error, 3 with -p when the image does not hold its value (whatever is allowed), 2 for
+// warnings not allowed, else 0.
+static int exitStatus(const InfoFacts& facts, const WarningList& list) {
+    if (facts.pcEndMessage != nullptr) return 1;
+    if (facts.pSettings->u8PatchRequested && !facts.checkWord.u8HoldsValue) return 3;
+    return list.u32NotAllowed != 0 ? 2 : 0;
+}
+
+void applyRules(InfoRun& run) {
+    WarningList& list = run.warnings;
+    list.u32Count = 0;
+    list.u32NotAllowed = 0;
+    list.u32Fixable = 0;
+    list.combined = FixRecipe{};
+    list.u32FixAllCommands = 0;
+    RuleContext rules{run.facts, run.survey, run.settings, list,
+                      FixContext{&run.settings, run.facts.pcMhxsum, run.survey.outOfOrder.u32Count != 0,
+                                 run.survey.badChecksum.u32Count != 0},
+                      run.survey.skippedLines.u32Count == 0 && run.facts.outcome.readFailure != ReadFailure::ShortRecord};
+    blockRules(rules);
+    imageRules(rules);
+    // A rewrite changes the value wherever it fills: with -p the value is patched afterwards.
+    if (list.combined.u8Rewrite && run.settings.u8PatchRequested) list.combined.u8Patch = 1;
+    if (list.u32Fixable != 0) list.u32FixAllCommands = buildFix(list.combined, rules.fixContext, list.fixAll);
+    list.s32ExitStatus = exitStatus(run.facts, list);
+}
