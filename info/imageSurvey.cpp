@@ -275,9 +275,8 @@ static void endLongLine(ImageSurvey& survey, const WalkInput& input) {
     surveyWholeLine(survey, survey.u8LongLine, survey.u32LongChars, survey.u64LongFirstLine, nullptr, input);
 }
 
-void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
-                const WalkView& view, const WalkInput& input) {
-    const uint64_t u64Line = ++survey.u64Lines;
+// The line's end: CR LF, LF, or none (the last line).
+static void noteLineEnd(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes) {
     if (span.u8LineEnd) {
         if (u32RawBytes == span.u32Text + 2) {
             survey.u64CrLfLines++;
@@ -286,18 +285,42 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
         }
     }
     survey.u8NoFinalLineEnd = !span.u8LineEnd;
-    // S2 lines the walk reads as records, and those it skips without a word.
+}
+
+// S2 lines the walk reads as records, and those it skips without a word.
+static void noteS2Line(ImageSurvey& survey, const LineSpan& span, const S2Record& record, uint64_t u64Line) {
     if (record.u8S2DataCount != 0) {
         survey.u64S2RecordLines++;
-    } else {
-        // A last line that would be a record with a line end has a warning of its own.
-        const LineVerdict verdict = lineVerdict(span.pcText, span.u32Text, span.u8LineEnd);
-        const bool bOnlyLineEnd = !span.u8LineEnd && lineVerdict(span.pcText, span.u32Text, 1) == LineVerdict::Record;
-        if (verdict != LineVerdict::NotS2 && !bOnlyLineEnd) {
-            if (survey.skippedLines.u32Count == 0) survey.firstSkippedWhy = verdict;
-            noteFact(survey.skippedLines, u64Line);
-        }
+        return;
     }
+    // A last line that would be a record with a line end has a warning of its own.
+    const LineVerdict verdict = lineVerdict(span.pcText, span.u32Text, span.u8LineEnd);
+    const bool bOnlyLineEnd = !span.u8LineEnd && lineVerdict(span.pcText, span.u32Text, 1) == LineVerdict::Record;
+    if (verdict != LineVerdict::NotS2 && !bOnlyLineEnd) {
+        if (survey.skippedLines.u32Count == 0) survey.firstSkippedWhy = verdict;
+        noteFact(survey.skippedLines, u64Line);
+    }
+}
+
+// A piece of a long line (or its last part, which ends it) goes into the whole line gathered so far.
+static void gatherPiece(ImageSurvey& survey, const LineSpan& span, uint64_t u64Line, bool bPiece, const WalkInput& input) {
+    if (!survey.u8InLongLine) {
+        survey.u32LongChars = 0;
+        survey.u64LongFirstLine = u64Line;
+        survey.u8InLongLine = 1;
+    }
+    const uint32_t u32Room = u32MaxRecordChars - survey.u32LongChars;
+    const uint32_t u32Take = span.u32Text < u32Room ? span.u32Text : u32Room;
+    memcpy(survey.u8LongLine + survey.u32LongChars, span.pcText, u32Take);
+    survey.u32LongChars += u32Take;
+    if (!bPiece) endLongLine(survey, input);
+}
+
+void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
+                const WalkView& view, const WalkInput& input) {
+    const uint64_t u64Line = ++survey.u64Lines;
+    noteLineEnd(survey, span, u32RawBytes);
+    noteS2Line(survey, span, record, u64Line);
     // The walk's data records, as the walk reads them, piece by piece.
     const bool bWalkRecord = isDataRecord(record) && !record.u8Truncated;
     if (bWalkRecord) {
@@ -330,16 +353,7 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
         surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
         return;
     }
-    if (!survey.u8InLongLine) {
-        survey.u32LongChars = 0;
-        survey.u64LongFirstLine = u64Line;
-        survey.u8InLongLine = 1;
-    }
-    const uint32_t u32Room = u32MaxRecordChars - survey.u32LongChars;
-    const uint32_t u32Take = span.u32Text < u32Room ? span.u32Text : u32Room;
-    memcpy(survey.u8LongLine + survey.u32LongChars, span.pcText, u32Take);
-    survey.u32LongChars += u32Take;
-    if (!bPiece) endLongLine(survey, input);
+    gatherPiece(survey, span, u64Line, bPiece, input);
 }
 
 void endSurvey(ImageSurvey& survey, const WalkInput& input) { endLongLine(survey, input); }

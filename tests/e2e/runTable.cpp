@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <algorithm>
 #include <sstream>
@@ -1243,6 +1244,43 @@ std::vector<std::pair<std::string, bool>> warningKinds(const std::string& json) 
     for (std::sregex_iterator it(json.begin(), json.end(), warning), end; it != end; ++it)
         kinds.emplace_back((*it)[1], (*it)[3] == "[");
     return kinds;
+}
+
+// Each warning's fix and its applicability, as JSON gives them: "runs" exactly when there is a
+// command; "blocked" (with why) when there would be one but it cannot run on the image; "decision"
+// when the text says what to decide. On every pitfall image, and on one whose rewrite srec_cat
+// cannot carry out.
+TEST(InfoJson, EveryWarningSaysWhetherItsFixRuns) {
+    if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    const std::string array = "(null|\\[(?:[^\\]\"]|\"(?:[^\"\\\\]|\\\\.)*\")*\\])";
+    const std::regex warning("\\{\"kind\": \"([a-z0-9_]+)\", \"allowed\": (?:true|false), \"text\": \"((?:[^\"\\\\]|\\\\.)*)\", "
+                             "\"fix\": " + array + ", \"fix_then\": " + array +
+                             ", \"applicability\": \"([a-z]+)\"(, \"blocked_by\": \"srec_cat_cannot_read\")?\\}");
+    std::vector<Case> rows;
+    for (const InfoCase& ic : infoCases) rows.push_back(Case{ic.name, ic.args, ic.files, "", 0, {}});
+    rows.push_back(Case{"rewrite_blocked_by_a_line_that_is_no_record", {"-ran", "1000,101F", "-mhx", "f.mhx"},
+                        {{"f.mhx", HDR + rec(0x1010, D16) + rec(0x1000, D16) + "S2030010FF\r\n" + END}}, "", 0, {}});
+    std::map<std::string, int> seen;
+    for (const Case& row : rows) {
+        const Outcome json = runRow(row, "", INFO_PATH, INFO_PATH, {"--json"});
+        const size_t warnings = json.out.find("\"warnings\": [");
+        ASSERT_NE(warnings, std::string::npos) << row.name;
+        const std::string list = json.out.substr(warnings, json.out.find("\n  ]", warnings) - warnings);
+        size_t matched = 0;
+        for (std::sregex_iterator it(list.begin(), list.end(), warning), end; it != end; ++it, matched++) {
+            const std::string applicability = (*it)[5];
+            seen[applicability]++;
+            EXPECT_EQ(applicability == "runs", (*it)[3] != "null") << row.name << ": " << (*it)[0];
+            EXPECT_EQ(applicability == "blocked", (*it)[6].matched) << row.name << ": " << (*it)[0];
+            EXPECT_EQ(applicability == "blocked", std::string((*it)[2]).find("no command: srec_cat cannot read") != std::string::npos)
+                << row.name << ": " << (*it)[0];
+        }
+        EXPECT_EQ(matched, static_cast<size_t>(std::count(list.begin(), list.end(), '{'))) << row.name << ":\n" << list;
+        removeScratch(json);
+    }
+    EXPECT_GT(seen["runs"], 0);
+    EXPECT_GT(seen["decision"], 0);
+    EXPECT_GT(seen["blocked"], 0);
 }
 
 // The commands of a text report: each warning's "  fix: " line, in order, and the "fix all: " line.
