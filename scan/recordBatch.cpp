@@ -268,7 +268,9 @@ __attribute__((target("avx2"))) static uint32_t readPlainBatchAvx2Body(MhxReader
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data), _mm_alignr_epi8(xmmPairs[1], xmmPairs[0], 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data + 16), _mm_alignr_epi8(xmmPairs[2], xmmPairs[1], 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pu8Data + 32), _mm_srli_si128(xmmPairs[2], 4));
-        // The address pairs, most significant first.
+        // The address pairs, most significant first. From here to the end of the batch, the same
+        // lines as the 64-byte kernel's: kept apart on purpose, as shared inline functions cost this
+        // loop one more instruction a line (measured with callgrind on the 16 MiB image).
         batch.u32Address[u32Records] = __builtin_bswap32(u32Head) & 0xFFFFFFu;
         batch.u8DataCount[u32Records] = static_cast<uint8_t>(u32DataCount);
         batch.u32DataAt[u32Records] = u32DataFill;
@@ -397,6 +399,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2"))) static uint
             batch.u8Sound[u32Records] = isSoundRecordSum(u32Sum) ? 1 : 0;
         }
         _mm512_storeu_si512(batch.u8Data + u32DataFill, zmmPairs);
+        // From here to the end of the batch, the same lines as the AVX2 kernel's: kept apart on
+        // purpose, as shared inline functions cost that loop one more instruction a line.
         batch.u32Address[u32Records] = __builtin_bswap32(u32Head) & 0xFFFFFFu;
         batch.u8DataCount[u32Records] = static_cast<uint8_t>(u32DataCount);
         batch.u32DataAt[u32Records] = u32DataFill;
