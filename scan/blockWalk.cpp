@@ -237,7 +237,10 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
     return WalkStep::Next;
 }
 
-// The walk's one reader and record.
+// The walk's one reader, record and batch: the buffers of the walk under way, set up afresh by each
+// walk (openReader starts the reader; a record and a batch are read before they are used). A
+// walk cannot run inside another walk, so one set serves every walk of a process, mhxsum's and each
+// of mhxinfo's runs in turn.
 static MhxReader reader;
 static S2Record record;
 static RecordBatch batch;
