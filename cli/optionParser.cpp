@@ -113,6 +113,7 @@ int parseArguments(int s32Count, const char* const* ppcVector, RunSettings& sett
                 if (pcValue == nullptr) return 1;
                 settings.u8PatchRequested = 1;
                 settings.u32CheckAddress = readHex(pcValue, nullptr);
+                settings.pcCheckAddressText = pcValue;
                 s32Position++;
                 continue;
             case 'd':

@@ -12,6 +12,7 @@ struct RunSettings {
     uint8_t u8AddressCount;
     CheckAlgorithm u8Algorithm;
     uint32_t u32CheckAddress;
+    const char* pcCheckAddressText;  // the -p value as given, of which u32CheckAddress was read
     uint8_t u8PatchRequested;
     uint8_t u8ProcedureRequested;
     const char* pcProcedureFile;  // null when -d had no argument after it

@@ -4,6 +4,7 @@
 #include "info/computeFacts.h"  // own header first: it must compile on its own
 
 #include "info/drawBlock.h"
+#include "scan/hexText.h"
 
 // The block (1-based) that holds u32Address, or 0.
 static uint32_t blockOf(const RunSettings& settings, uint32_t u32Address) {
@@ -128,6 +129,13 @@ void computeFacts(InfoRun& run) {
     facts.u32Blocks = run.settings.u8AddressCount / 2u;
     const RunOutcome& outcome = facts.outcome;
     facts.pcEndMessage = outcome.pcMessage != nullptr ? outcome.pcMessage : outcome.pcProcedureMessage;
+    // mhxsum reads the -p value as far as readHex goes, and ignores the rest without a word.
+    facts.pcCheckAddressRest = nullptr;
+    if (run.settings.u8PatchRequested && run.settings.pcCheckAddressText != nullptr) {
+        const char* pcStop = nullptr;
+        readHex(run.settings.pcCheckAddressText, &pcStop);
+        if (*pcStop != '\0') facts.pcCheckAddressRest = pcStop;
+    }
     describeBlocks(run);
     for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) {
         blockFacts(run, u32Block);

@@ -94,6 +94,7 @@ struct InfoFacts {
     const char* pcMhxsum;           // mhxsum as the reader has it, for the fixes that patch
     RunOutcome outcome;
     const char* pcEndMessage;       // the message mhxsum ends with, or null
+    const char* pcCheckAddressRest;  // with -p: what of its value mhxsum ignores, or null when it reads all
     uint32_t u32Blocks;
     BlockReport block[u32MaxAddresses / 2];
     CheckWordReport checkWord;

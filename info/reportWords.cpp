@@ -9,7 +9,8 @@ static const char* const pcKindNames[u32WarningKinds] = {
     "holes",         "after_complete",      "completing_record", "address_zero",       "s1_s3_records",
     "counted_twice", "out_of_order",        "bad_checksum",      "check_word_twice",   "value_not_held",
     "check_word_not_blank", "no_final_line_end", "ctrl_z",       "skipped_lines",      "read_failure",
-    "block_without_data", "no_s2_records",  "data_after_termination", "options_file_last_token"};
+    "block_without_data", "no_s2_records",  "data_after_termination", "options_file_last_token",
+    "option_value_cut"};
 
 const char* warningKindName(WarningKind kind) { return pcKindNames[static_cast<uint32_t>(kind)]; }
 

@@ -370,6 +370,20 @@ static void ruleOptionsFileLastToken(RuleContext& rules) {
     addWarning(rules, WarningKind::OptionsFileLastToken, u8Text, nullptr);
 }
 
+// mhxsum reads the -p value only up to a character that is no hex digit: a typo patches another
+// address without a word.
+static void ruleOptionValueCut(RuleContext& rules) {
+    const char* pcRest = rules.facts.pcCheckAddressRest;
+    if (pcRest == nullptr) return;
+    char u8Text[512];
+    const char* pcValue = rules.settings.pcCheckAddressText;
+    snprintf(u8Text, sizeof(u8Text),
+             "the value of -p, \"%s\", is read only up to \"%s\": mhxsum takes the check address 0x%X and ignores "
+             "\"%s\" without a word; no command: give the address in hex digits alone",
+             pcValue, pcRest, rules.settings.u32CheckAddress, pcRest);
+    addWarning(rules, WarningKind::OptionValueCut, u8Text, nullptr);
+}
+
 static void ruleBadChecksum(RuleContext& rules) {
     const LineFact& fact = rules.survey.badChecksum;
     if (fact.u32Count == 0) return;
@@ -403,6 +417,7 @@ static void imageRules(RuleContext& rules) {
     ruleNoS2Records(rules);
     ruleDataAfterTermination(rules);
     ruleOptionsFileLastToken(rules);
+    ruleOptionValueCut(rules);
     ruleBadChecksum(rules);
     checkWordRules(rules);
     ruleNoFinalLineEnd(rules);

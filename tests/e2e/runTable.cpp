@@ -1466,6 +1466,41 @@ TEST(InfoOptions, SilentEndsAreExplainedAndALastOptionWordWarned) {
     removeScratch(run);
 }
 
+// mhxsum reads a -p value up to the first character that is no hex digit and ignores the rest: the
+// report says so, whatever else it says, and mhxsum's own reading stays as it is. A value read
+// whole (blanks in front, a 0x) is no warning.
+TEST(InfoOptions, APatchAddressReadInPartIsWarned) {
+    if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    const struct {
+        const char* name;
+        const char* value;
+        const char* warning;  // the text, or null for none
+    } rows[] = {
+        {"letter_after", "1006Z",
+         "the value of -p, \"1006Z\", is read only up to \"Z\": mhxsum takes the check address 0x1006 and ignores \"Z\" "
+         "without a word; no command: give the address in hex digits alone"},
+        {"no_digit", "G1006",
+         "the value of -p, \"G1006\", is read only up to \"G1006\": mhxsum takes the check address 0x0 and ignores "
+         "\"G1006\" without a word; no command: give the address in hex digits alone"},
+        {"blank_after", "1006 ",
+         "the value of -p, \"1006 \", is read only up to \" \": mhxsum takes the check address 0x1006 and ignores \" \" "
+         "without a word; no command: give the address in hex digits alone"},
+        {"whole_with_prefix", " 0x1006", nullptr},
+    };
+    for (const auto& row : rows) {
+        const Case c{row.name, {"-ran", "1000,1008", "-mhx", "a.mhx", "-p", row.value}, {{"a.mhx", IMG}}, "", 0, {}};
+        const Outcome json = runRow(c, "", INFO_PATH, "mhxinfo", {"--json"});
+        const bool warned = json.out.find("\"kind\": \"option_value_cut\"") != std::string::npos;
+        EXPECT_EQ(warned, row.warning != nullptr) << row.name << json.out;
+        const Outcome text = runRow(c, "", INFO_PATH, "mhxinfo", {"--allow", "option_value_cut"});
+        if (row.warning != nullptr)
+            EXPECT_NE(text.out.find(std::string("\nwarning (allowed): ") + row.warning + "\n"), std::string::npos)
+                << row.name << text.out;
+        removeScratch(json);
+        removeScratch(text);
+    }
+}
+
 class InfoFacts : public testing::TestWithParam<InfoFact> {};
 
 TEST_P(InfoFacts, Row) {
