@@ -29,11 +29,12 @@ static void describeBlocks(InfoRun& run) {
     }
 }
 
-// Whether some data record holds the address: the check word's bytes are left out of the map, so
-// the survey says whether a record holds them.
+// Whether an S2 data record that mhxsum reads holds the address: the check word's bytes are left
+// out of the map, so the survey says whether a record holds them.
 static bool heldByRecord(const InfoRun& run, uint32_t u32Address) {
     const Cover cover = coverAt(run.map, u32Address);
-    if (cover != Cover::CheckWord) return cover != Cover::Hole;
+    if (cover != Cover::CheckWord)
+        return cover == Cover::Counted || cover == Cover::AfterComplete || cover == Cover::CompletingRecord;
     return run.survey.checkByte[u32Address - run.settings.u32CheckAddress].u32Holders != 0;
 }
 
@@ -62,6 +63,8 @@ static void blockFacts(InfoRun& run, uint32_t u32Block) {
     block.u8HolesToFill = !block.u8WithoutData && addressesIn(cover, Cover::Hole) != 0 &&
                           (run.survey.u64S2RecordLines != 0 || addressesIn(cover, Cover::OtherRecordType) != 0);
     block.u8LastAddressHeld = heldByRecord(run, block.u32Last);
+    const Cover last = coverAt(run.map, block.u32Last);
+    block.u8LastAddressUnread = last == Cover::OtherRecordType || last == Cover::AddressZero;
     block.u32ListedRuns = 0;
     if (run.facts.format != ReportFormat::Json) return;
     // The runs from the map itself, as many as a report should carry.

@@ -275,8 +275,10 @@ static void endLongLine(ImageSurvey& survey, const WalkInput& input) {
     surveyWholeLine(survey, survey.u8LongLine, survey.u32LongChars, survey.u64LongFirstLine, nullptr, input);
 }
 
-// The line's end: CR LF, LF, or none (the last line).
-static void noteLineEnd(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes) {
+// The line's end: CR LF, LF, or none (the last line); and a CR inside it, which mhxsum reads as an
+// ordinary character (a file whose lines end in CR alone is one long line to it).
+static void noteLineEnd(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, uint64_t u64Line) {
+    if (memchr(span.pcText, '\r', span.u32Text) != nullptr) noteFact(survey.loneCr, u64Line);
     if (span.u8LineEnd) {
         if (u32RawBytes == span.u32Text + 2) {
             survey.u64CrLfLines++;
@@ -319,7 +321,7 @@ static void gatherPiece(ImageSurvey& survey, const LineSpan& span, uint64_t u64L
 void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
                 const WalkView& view, const WalkInput& input) {
     const uint64_t u64Line = ++survey.u64Lines;
-    noteLineEnd(survey, span, u32RawBytes);
+    noteLineEnd(survey, span, u32RawBytes, u64Line);
     noteS2Line(survey, span, record, u64Line);
     // The walk's data records, as the walk reads them, piece by piece.
     const bool bWalkRecord = isDataRecord(record) && !record.u8Truncated;

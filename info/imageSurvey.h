@@ -89,6 +89,7 @@ struct ImageSurvey {
     uint32_t u32LongChars;
     uint64_t u64LongFirstLine;
     uint8_t u8NoFinalLineEnd;     // the last line has no line end
+    LineFact loneCr;              // lines holding a CR not followed by LF: an ordinary character to mhxsum
     uint8_t u8UnreadS2;           // the last whole line was an S2 record that the walk did not read
     uint8_t u8CtrlZ;              // a 0x1A ended the file
     uint64_t u64CtrlZOffset;

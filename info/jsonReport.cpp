@@ -115,6 +115,7 @@ static void printFile(const InfoFacts& facts) {
     printLineFact("bad_checksums", survey.badChecksum);
     printLineFact("out_of_order", survey.outOfOrder);
     printLineFact("long_lines", survey.longLine);
+    printLineFact("lone_cr", survey.loneCr);
     printf("    \"skipped_lines\": {\"count\": %u, \"first_line\": %llu, \"why\": \"%s\"},\n", survey.skippedLines.u32Count,
            ull(survey.skippedLines.u64FirstLine),
            survey.skippedLines.u32Count != 0 ? skippedKey(survey.firstSkippedWhy) : "none");

@@ -89,7 +89,8 @@ static void printLines(const ImageSurvey& survey) {
         const LineFact* pFact;
     } lineFacts[] = {{"wrong checksums", &survey.badChecksum},
                      {"records out of address order", &survey.outOfOrder},
-                     {"lines over 98 characters", &survey.longLine}};
+                     {"lines over 98 characters", &survey.longLine},
+                     {"lines with a CR alone, no line end to mhxsum", &survey.loneCr}};
     for (const auto& fact : lineFacts)
         if (fact.pFact->u32Count != 0)
             printf("  %s: %u, the first at line %llu\n", fact.pcName, fact.pFact->u32Count, ull(fact.pFact->u64FirstLine));

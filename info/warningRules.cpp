@@ -58,6 +58,11 @@ static const char* spanText(uint64_t u64First, uint64_t u64Last, char (&u8Span)[
     return u8Span;
 }
 
+// The file's lines end in a CR alone: to mhxsum, whose lines end in LF, it is one long line.
+static bool linesEndInCrAlone(const ImageSurvey& survey) {
+    return survey.loneCr.u32Count != 0 && survey.u64LfLines + survey.u64CrLfLines == 0;
+}
+
 // --- the blocks ----------------------------------------------------------------------------------
 
 static void ruleReadFailure(RuleContext& rules) {
@@ -98,6 +103,15 @@ static void ruleBlockWithoutData(RuleContext& rules, uint32_t u32Block) {
                  spanText(survey.u64S2First, survey.u64S2Last, u8S2Span), bS2 && bOther ? " and " : "",
                  bOther ? "S1 and S3 data at " : "", spanText(survey.u64OtherFirst, survey.u64OtherLast, u8OtherSpan));
     char u8Text[512];
+    if (linesEndInCrAlone(survey)) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "block %u (0x%X-0x%X) holds no byte of the image that mhxsum reads: the file's lines end in a CR "
+                 "alone (the first on line %llu), which mhxsum reads as an ordinary character, not a line end; no "
+                 "command: save the file with CR LF or LF line ends",
+                 u32Block + 1, block.u32First, block.u32Last, static_cast<unsigned long long>(survey.loneCr.u64FirstLine));
+        addWarning(rules, WarningKind::BlockWithoutData, u8Text, nullptr);
+        return;
+    }
     snprintf(u8Text, sizeof(u8Text),
              "block %u (0x%X-0x%X) holds no byte of the image, which has %s; no command: decide which addresses are "
              "right (banked addresses against an image of global ones, or the other way round) and change the "
@@ -139,16 +153,15 @@ static void ruleAfterComplete(RuleContext& rules, uint32_t u32Block) {
     addWarning(rules, WarningKind::AfterComplete, u8Text, &rewriteOnly);
 }
 
-// Whether the bytes of block u32Block lost to the record that completed the block before it come
-// from that block's last address held by no record: then a fill of it is the fix.
+// Whether the last address of the block before block u32Block is to be filled: no record mhxsum
+// reads holds it, and block u32Block holds data. Once the image is sorted, a record beyond that
+// address completes the earlier block and loses its bytes in this one, wherever it stands now.
 static bool lastAddressToFill(const InfoFacts& facts, uint32_t u32Block) {
-    return u32Block > 0 && !facts.block[u32Block].u8WithoutData &&
-           addressesIn(facts.block[u32Block].cover, Cover::CompletingRecord) != 0 &&
-           !facts.block[u32Block - 1].u8LastAddressHeld;
+    return u32Block > 0 && !facts.block[u32Block].u8WithoutData && !facts.block[u32Block - 1].u8LastAddressHeld;
 }
 
-// The fix of every completing-record warning: records cut at block boundaries, and each such last
-// address filled.
+// The fix of every completing-record warning: the image sorted, records cut at block boundaries,
+// and each such last address filled, so that the fix leaves no completing record of its own.
 static FixRecipe completingRecipe(const InfoFacts& facts) {
     FixRecipe recipe{};
     recipe.u8Rewrite = 1;
@@ -169,7 +182,14 @@ static void ruleCompletingRecord(RuleContext& rules, uint32_t u32Block) {
     const uint32_t u32EarlierLast = facts.block[u32Earlier].u32Last;
     const unsigned long long uLine = static_cast<unsigned long long>(rules.survey.block[u32Earlier].u64CompletedLine);
     char u8Text[512];
-    if (!facts.block[u32Earlier].u8LastAddressHeld) {
+    if (facts.block[u32Earlier].u8LastAddressUnread) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "block %u: %u byte%s not counted: block %u's last address 0x%X is held only by an S1 or S3 record "
+                 "or one at load address 0, which mhxsum does not read, so line %llu, a record beyond it, completed "
+                 "it, and a record completes one block only; write that address as S2 and cut the records at block "
+                 "boundaries",
+                 u32Block + 1, u32Bytes, plural(u32Bytes), u32Earlier + 1, u32EarlierLast, uLine);
+    } else if (!facts.block[u32Earlier].u8LastAddressHeld) {
         snprintf(u8Text, sizeof(u8Text),
                  "block %u: %u byte%s not counted: block %u holds no byte at its last address 0x%X, so line %llu, a "
                  "record beyond it, completed it, and a record completes one block only; fill that address",
@@ -328,13 +348,17 @@ static void ruleSkippedLines(RuleContext& rules) {
     addWarning(rules, WarningKind::SkippedLines, u8Text, nullptr);
 }
 
+// Where reading failed, the lines after it were never read: the failure is the warning.
 static void ruleNoS2Records(RuleContext& rules) {
     const ImageSurvey& survey = rules.survey;
-    if (survey.u64S2RecordLines != 0) return;
+    if (survey.u64S2RecordLines != 0 || rules.facts.outcome.readFailure != ReadFailure::None) return;
     const bool bOther = survey.u64RecordsOfType[1] + survey.u64RecordsOfType[3] != 0;
     // srec_cat writes S1 and S3 data as S2 only within 24-bit addresses.
     const bool bConvertible = survey.u64OtherFirst <= survey.u64OtherLast && survey.u64OtherFirst <= 0xFFFFFF;
     const char* pcHolds = survey.u64Lines == 0 ? "nothing: the file is empty"
+                          : linesEndInCrAlone(survey)
+                              ? "lines that end in a CR alone, which mhxsum reads as an ordinary character, not a line "
+                                "end; no command: save the file with CR LF or LF line ends"
                           : bOther && bConvertible
                               ? "S1 or S3 records, which mhxsum does not read; convert them to S2"
                           : bOther ? "S1 or S3 records above 0xFFFFFF, beyond what an S2 record addresses; no command: "
@@ -343,7 +367,8 @@ static void ruleNoS2Records(RuleContext& rules) {
                                                                      : "only S-record lines without data for it";
     char u8Text[512];
     snprintf(u8Text, sizeof(u8Text), "the image holds no S2 record, so mhxsum counts nothing of it; it holds %s", pcHolds);
-    addWarning(rules, WarningKind::NoS2Records, u8Text, bOther && bConvertible ? &rewriteOnly : nullptr);
+    addWarning(rules, WarningKind::NoS2Records, u8Text,
+               bOther && bConvertible && !linesEndInCrAlone(survey) ? &rewriteOnly : nullptr);
 }
 
 static void ruleDataAfterTermination(RuleContext& rules) {

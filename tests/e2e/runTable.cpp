@@ -1328,6 +1328,11 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
     rows.push_back(one("only_s1_records", "1000,101F", HDR + s1rec(0x1000, D16) + "S9030000FC\r\n"));
     rows.push_back(one("check_word_in_data", "1000,101F", HDR + rec(0x1000, D16) + rec(0x1010, D16) + END));
     rows.back().args.insert(rows.back().args.end(), {"-p", "1004"});
+    // Block 1's records come last, and its last address is a hole: once sorted, the record after it
+    // completes it. The fix of the completing record now in block 3 must fill that address too.
+    rows.push_back(one("sorted_into_a_completing_record", "1000,101F,2000,201F,3000,301F",
+                       HDR + rec(0x301E, "AABB") + rec(0x2000, D16) + rec(0x3000, D16 + D16.substr(0, 28)) +
+                           rec(0x1000, D16) + END));
     rows.push_back(one("check_word_held_again_later", "1000,1003", HDR + rec(0x1000, "11226D29") + rec(0x1002, "FFFF") + END));
     rows.back().args.insert(rows.back().args.end(), {"-p", "1002"});
     int fixesRun = 0;
@@ -1464,6 +1469,49 @@ TEST(InfoOptions, SilentEndsAreExplainedAndALastOptionWordWarned) {
               std::string::npos)
         << run.out;
     removeScratch(run);
+}
+
+// Warnings that name what really holds an address or why nothing is read: a block's last address
+// held only by an S1 record, a file whose lines end in a CR alone, a record too long for mhxsum's
+// lines (the lines after it were never read, so nothing is said of S2 records there).
+TEST(InfoTexts, SayWhatHoldsAnAddressAndWhyNothingIsRead) {
+    if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    std::string crOnly = HDR + rec(0x1000, D16) + rec(0x1010, D16) + END;
+    for (size_t at = crOnly.find("\r\n"); at != std::string::npos; at = crOnly.find("\r\n", at)) crOnly.erase(at + 1, 1);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string image;
+        std::vector<std::string> says;
+        std::vector<std::string> saysNot;
+    } rows[] = {
+        {"last_address_in_an_s1_record", {"-ran", "1000,100F,1010,102F"},
+         HDR + rec(0x1000, D16.substr(0, 30)) + s1rec(0x100F, "EE") + rec(0x1010, D16) + rec(0x1020, D16) + END,
+         {"warning: block 2: 16 bytes not counted: block 1's last address 0x100F is held only by an S1 or S3 record or "
+          "one at load address 0, which mhxsum does not read, so line 4, a record beyond it, completed it, and a record "
+          "completes one block only; write that address as S2 and cut the records at block boundaries\n"},
+         {"holds the last address of block 1"}},
+        {"lines_ending_in_a_lone_cr", {"-ran", "1000,101F"}, crOnly,
+         {"warning: block 1 (0x1000-0x101F) holds no byte of the image that mhxsum reads: the file's lines end in a CR "
+          "alone (the first on line 1), which mhxsum reads as an ordinary character, not a line end; no command: save "
+          "the file with CR LF or LF line ends\n",
+          "it holds lines that end in a CR alone, which mhxsum reads as an ordinary character, not a line end; no "
+          "command: save the file with CR LF or LF line ends\n"},
+         {"banked addresses"}},
+        {"record_too_long_first", {"-ran", "1000,103F"}, HDR + rec(0x1000, D16 + D16 + D16 + D16) + END,
+         {"warning: line 2 holds a record of 64 data bytes, more than mhxsum reads from a line (43)"},
+         {"no S2 record"}},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"-mhx", "a.mhx"});
+        const Case c{row.name, args, {{"a.mhx", row.image}}, "", 0, {}};
+        const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+        for (const std::string& text : row.says) EXPECT_NE(run.out.find(text), std::string::npos) << row.name << ":\n" << run.out;
+        for (const std::string& text : row.saysNot)
+            EXPECT_EQ(run.out.find(text), std::string::npos) << row.name << ":\n" << run.out;
+        removeScratch(run);
+    }
 }
 
 // mhxsum reads a -p value up to the first character that is no hex digit and ignores the rest: the
