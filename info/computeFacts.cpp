@@ -90,7 +90,7 @@ static void checkWordFacts(InfoRun& run) {
         word.u8InFile = 1;
         word.u16InFile = outcome.u16PlannedValue;
     } else {
-        word.u8Straddles = survey.checkByte[0].u32Holders != 0 && survey.checkByte[0].u8FirstIsLast;
+        word.u8Straddles = bBothHeld && survey.checkByte[0].u8FirstIsLast;
         word.u8InFile = bBothHeld;
         word.u16InFile = static_cast<uint16_t>(survey.checkByte[1].u8FirstValue << 8 | survey.checkByte[0].u8FirstValue);
     }

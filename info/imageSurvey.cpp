@@ -261,6 +261,9 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     }
     noteOrder(survey, survey.u64PreviousDataEnd, u64First, u32DataBytes, u64Line);
     const uint64_t u64Last = u64First + u32DataBytes - 1;
+    for (uint32_t u32Byte = 0; u32Byte < 2 && u32DataBytes != 0; u32Byte++)
+        if (input.u32CheckAddress + u32Byte >= u64First && input.u32CheckAddress + u32Byte <= u64Last)
+            survey.checkByte[u32Byte].u32OtherHolders++;
     if (cType != '2' && u32DataBytes != 0) noteData(survey, false, u64First, u64Last, u64Line, &input);
     if (u32DataBytes == 0 || u64First > 0xFFFFFF) return u32Bytes;
     markRecord(survey, static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64Last < 0xFFFFFF ? u64Last : 0xFFFFFF),

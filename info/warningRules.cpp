@@ -314,8 +314,33 @@ static void ruleValueNotHeld(RuleContext& rules) {
     addWarning(rules, WarningKind::ValueNotHeld, u8Text, &recipe);
 }
 
+// A byte of the check word in no data record of any type: mhxsum cannot patch it (the walk never
+// completes a block whose last address it is, or the patch finds no record), and a loader writes
+// nothing there. The fill writes it, and the patch follows.
+static void ruleCheckWordNotHeld(RuleContext& rules) {
+    const CheckByteFacts* pBytes = rules.survey.checkByte;
+    const bool bLow = pBytes[0].u32Holders + pBytes[0].u32OtherHolders == 0;
+    const bool bHigh = pBytes[1].u32Holders + pBytes[1].u32OtherHolders == 0;
+    if ((!bLow && !bHigh) || rules.facts.outcome.readFailure != ReadFailure::None) return;
+    const uint32_t u32Check = rules.settings.u32CheckAddress;
+    char u8Ends[64] = "";
+    if (rules.facts.pcEndMessage != nullptr)
+        snprintf(u8Ends, sizeof(u8Ends), ", so mhxsum ends with %.9s", rules.facts.pcEndMessage);
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "the check word's %s at 0x%X %s in no data record (a slot the linker does not write)%s; fill it, then "
+             "patch",
+             bLow && bHigh ? "bytes" : bLow ? "low byte" : "high byte", bLow ? u32Check : u32Check + 1u,
+             bLow && bHigh ? "are" : "is", u8Ends);
+    FixRecipe recipe{};
+    addFill(recipe, bLow ? u32Check : u32Check + 1u, bHigh ? u32Check + 2u : u32Check + 1u);
+    recipe.u8Patch = 1;
+    addWarning(rules, WarningKind::CheckWordNotHeld, u8Text, &recipe);
+}
+
 static void checkWordRules(RuleContext& rules) {
     if (!rules.settings.u8PatchRequested) return;
+    ruleCheckWordNotHeld(rules);
     ruleCheckWordTwice(rules);
     if (!rules.facts.outcome.u8ValueKnown || !rules.facts.outcome.u8PlanKnown) return;
     ruleCheckWordNotBlank(rules);

@@ -1333,6 +1333,11 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
     rows.push_back(one("sorted_into_a_completing_record", "1000,101F,2000,201F,3000,301F",
                        HDR + rec(0x301E, "AABB") + rec(0x2000, D16) + rec(0x3000, D16 + D16.substr(0, 28)) +
                            rec(0x1000, D16) + END));
+    // A check word that no record holds: its fill, then the patch.
+    rows.push_back(one("check_word_in_no_record", "1000,1011", HDR + rec(0x1000, D16) + END));
+    rows.back().args.insert(rows.back().args.end(), {"-p", "1010"});
+    rows.push_back(one("check_word_high_byte_in_no_record", "1000,101F", HDR + rec(0x1000, D16) + rec(0x1012, D16.substr(0, 28)) + END));
+    rows.back().args.insert(rows.back().args.end(), {"-p", "1010"});
     rows.push_back(one("check_word_held_again_later", "1000,1003", HDR + rec(0x1000, "11226D29") + rec(0x1002, "FFFF") + END));
     rows.back().args.insert(rows.back().args.end(), {"-p", "1002"});
     int fixesRun = 0;
@@ -1498,6 +1503,12 @@ TEST(InfoTexts, SayWhatHoldsAnAddressAndWhyNothingIsRead) {
           "it holds lines that end in a CR alone, which mhxsum reads as an ordinary character, not a line end; no "
           "command: save the file with CR LF or LF line ends\n"},
          {"banked addresses"}},
+        {"check_word_in_no_record", {"-ran", "1000,1011", "-p", "1010"}, HDR + rec(0x1000, D16) + END,
+         {"warning: the check word's bytes at 0x1010 are in no data record (a slot the linker does not write), so "
+          "mhxsum ends with ERROR#104; fill it, then patch\n  fix: srec_cat a.mhx -fill 0xFF 0x1010 0x1012 "},
+         {"straddles"}},
+        {"check_word_low_byte_in_an_s1_record", {"-ran", "1000,1011", "-p", "1010"}, HDR + rec(0x1000, D16) + s1rec(0x1010, "AA") + END,
+         {"warning: the check word's high byte at 0x1011 is in no data record"}, {"low byte at 0x1010"}},
         {"record_too_long_first", {"-ran", "1000,103F"}, HDR + rec(0x1000, D16 + D16 + D16 + D16) + END,
          {"warning: line 2 holds a record of 64 data bytes, more than mhxsum reads from a line (43)"},
          {"no S2 record"}},
