@@ -353,7 +353,10 @@ static void printWarnings(const WarningList& warnings) {
         fputs("</li>\n", stdout);
     }
     fputs("</ol>\n<h3>Fix all</h3>\n", stdout);
-    if (warnings.u32FixAllCommands == 0) {
+    if (warnings.u8FixAllHeldBack) {
+        fputs("<p class=\"fix-all\">None: correct the lines that look like records by hand first (a fill would write "
+              "over their data).</p>\n", stdout);
+    } else if (warnings.u32FixAllCommands == 0) {
         fputs("<p class=\"fix-all\">No warning left has a command.</p>\n", stdout);
     } else {
         fputs("<pre class=\"fix-all\"><code>", stdout);

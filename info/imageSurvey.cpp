@@ -221,6 +221,44 @@ static void noteTermination(ImageSurvey& survey, char cType, const uint8_t* pu8B
     if (survey.u64TerminationLine != 0 && bData) noteFact(survey.dataAfterTermination, u64Line);
 }
 
+// A line that is no S-record line to mhxsum, but would be an S1, S2 or S3 data record without a
+// UTF-8 byte order mark or blanks in front, or in upper case: its data are in no value and a
+// fill would write over them.
+static void noteUnreadRecord(ImageSurvey& survey, const char* pcText, uint32_t u32Text, uint64_t u64Line) {
+    UnreadWhy why = UnreadWhy::None;
+    if (u32Text >= 3 && memcmp(pcText, "\xEF\xBB\xBF", 3) == 0) {
+        why = UnreadWhy::ByteOrderMark;
+        pcText += 3;
+        u32Text -= 3;
+    }
+    while (u32Text != 0 && (*pcText == ' ' || *pcText == '\t')) {
+        if (why == UnreadWhy::None) why = UnreadWhy::Blanks;
+        pcText++;
+        u32Text--;
+    }
+    if (u32Text < 2 || pcText[1] < '1' || pcText[1] > '3' || u32Text > u32MaxRecordChars) return;
+    char u8Line[u32MaxRecordChars];
+    for (uint32_t u32Char = 0; u32Char < u32Text; u32Char++)
+        u8Line[u32Char] = pcText[u32Char] >= 'a' && pcText[u32Char] <= 'z' ? static_cast<char>(pcText[u32Char] - 32) : pcText[u32Char];
+    if (u8Line[0] != 'S') return;
+    if (why == UnreadWhy::None) {
+        if (memcmp(u8Line, pcText, u32Text) == 0) return;
+        why = UnreadWhy::LowerCase;
+    }
+    uint8_t u8Bytes[u32MaxRecordChars / 2];
+    const uint32_t u32Bytes = decodeRecord(u8Line, u32Text, u8Bytes);
+    const uint32_t u32AddressBytes = addressBytes(u8Line[1]);
+    if (u32Bytes < 3 + u32AddressBytes) return;
+    uint64_t u64First = 0;
+    for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = (u64First << 8) | u8Bytes[u32Byte];
+    if (survey.unreadRecordLine.u32Count == 0) {
+        survey.firstUnreadWhy = why;
+        survey.u64UnreadFirst = u64First;
+        survey.u64UnreadLast = u64First + (u32Bytes - 2 - u32AddressBytes) - 1;
+    }
+    noteFact(survey.unreadRecordLine, u64Line);
+}
+
 // The facts of one whole line: its type, checksum, header text, address order, and the block
 // addresses held by the records that the walk does not read. pWalkRecord is the walk's data record
 // when the line is one; its reading of the line stands. Returns the bytes the line decodes to as an
@@ -229,6 +267,7 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
                             const S2Record* pWalkRecord, const WalkInput& input) {
     if (u32Text < 2 || pcText[0] != 'S' || pcText[1] < '0' || pcText[1] > '9') {
         survey.u64OtherLines++;
+        noteUnreadRecord(survey, pcText, u32Text, u64Line);
         return 0;
     }
     const char cType = pcText[1];

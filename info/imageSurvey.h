@@ -42,6 +42,9 @@ struct CheckByteFacts {
                                               // records in file order leaves there
 };
 
+// Why a line that would be a data record is none to mhxsum: what stands before its "S", or its case.
+enum class UnreadWhy : uint8_t { None, ByteOrderMark, Blanks, LowerCase };
+
 // Where an image's data lie, as ranges of addresses in ascending order; when there would be more than
 // the list holds, the two closest ranges become one (with the gap between them) and u8Joined is set.
 constexpr uint32_t u32MaxDataRanges = 32;
@@ -91,6 +94,9 @@ struct ImageSurvey {
     uint64_t u64LongFirstLine;
     uint8_t u8NoFinalLineEnd;     // the last line has no line end
     LineFact loneCr;              // lines holding a CR not followed by LF: an ordinary character to mhxsum
+    LineFact unreadRecordLine;    // lines that would be data records but for a byte order mark, blanks or case
+    UnreadWhy firstUnreadWhy;     // why the first of them is none
+    uint64_t u64UnreadFirst, u64UnreadLast;  // the addresses the first of them would hold
     uint8_t u8UnreadS2;           // the last whole line was an S2 record that the walk did not read
     uint8_t u8CtrlZ;              // a 0x1A ended the file
     uint64_t u64CtrlZOffset;

@@ -119,6 +119,13 @@ static void printFile(const InfoFacts& facts) {
     printf("    \"skipped_lines\": {\"count\": %u, \"first_line\": %llu, \"why\": \"%s\"},\n", survey.skippedLines.u32Count,
            ull(survey.skippedLines.u64FirstLine),
            survey.skippedLines.u32Count != 0 ? skippedKey(survey.firstSkippedWhy) : "none");
+    printf("    \"unread_record_lines\": {\"count\": %u, \"first_line\": %llu, \"why\": \"%s\", \"first\": ",
+           survey.unreadRecordLine.u32Count, ull(survey.unreadRecordLine.u64FirstLine), unreadKey(survey.firstUnreadWhy));
+    if (survey.unreadRecordLine.u32Count != 0) {
+        printf("[%llu, %llu]},\n", ull(survey.u64UnreadFirst), ull(survey.u64UnreadLast));
+    } else {
+        printf("null},\n");
+    }
     if (survey.u64TerminationLine != 0) {
         printf("    \"termination\": {\"line\": %llu, \"start_address\": %u},\n", ull(survey.u64TerminationLine),
                survey.u32StartAddress);

@@ -10,7 +10,7 @@ static const char* const pcKindNames[u32WarningKinds] = {
     "counted_twice", "out_of_order",        "bad_checksum",      "check_word_twice",   "value_not_held",
     "check_word_not_blank", "no_final_line_end", "ctrl_z",       "skipped_lines",      "read_failure",
     "block_without_data", "no_s2_records",  "data_after_termination", "options_file_last_token",
-    "option_value_cut", "check_word_not_held"};
+    "option_value_cut", "check_word_not_held", "unread_record_line"};
 
 const char* warningKindName(WarningKind kind) { return pcKindNames[static_cast<uint32_t>(kind)]; }
 
@@ -69,6 +69,28 @@ const char* skippedKey(LineVerdict verdict) {
 const char* skippedWords(LineVerdict verdict) {
     for (const auto& entry : skippedTable)
         if (entry.verdict == verdict) return entry.pcWords;
+    return "none";
+}
+
+static const struct {
+    UnreadWhy why;
+    const char* pcKey;
+    const char* pcWords;
+} unreadTable[] = {
+    {UnreadWhy::ByteOrderMark, "byte_order_mark", "a UTF-8 byte order mark before it"},
+    {UnreadWhy::Blanks, "blanks", "blanks before it"},
+    {UnreadWhy::LowerCase, "lower_case", "a lower-case s"},
+};
+
+const char* unreadKey(UnreadWhy why) {
+    for (const auto& entry : unreadTable)
+        if (entry.why == why) return entry.pcKey;
+    return "none";
+}
+
+const char* unreadWords(UnreadWhy why) {
+    for (const auto& entry : unreadTable)
+        if (entry.why == why) return entry.pcWords;
     return "none";
 }
 

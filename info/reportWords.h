@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "info/coverState.h"
+#include "info/imageSurvey.h"
 #include "info/warningList.h"
 #include "scan/s2Record.h"
 
@@ -31,6 +32,10 @@ const CoverWords& coverWords(Cover state);
 // Why an S2 line is no record: a JSON word, and in words.
 const char* skippedKey(LineVerdict verdict);
 const char* skippedWords(LineVerdict verdict);
+
+// Why a line that would be a data record is none: a JSON word, and in words.
+const char* unreadKey(UnreadWhy why);
+const char* unreadWords(UnreadWhy why);
 
 // Why reading failed: a JSON word.
 const char* readFailureKey(ReadFailure failure);

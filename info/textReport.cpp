@@ -116,6 +116,10 @@ static void printFile(const InfoFacts& facts) {
     if (survey.skippedLines.u32Count != 0)
         printf("  S2 lines that are no record: %u, the first at line %llu (%s)\n", survey.skippedLines.u32Count,
                ull(survey.skippedLines.u64FirstLine), skippedWords(survey.firstSkippedWhy));
+    if (survey.unreadRecordLine.u32Count != 0)
+        printf("  lines that look like data records, not read: %u, the first at line %llu (it has %s)\n",
+               survey.unreadRecordLine.u32Count, ull(survey.unreadRecordLine.u64FirstLine),
+               unreadWords(survey.firstUnreadWhy));
     // The termination record in text only where it says something: a start address, or data after it.
     if (survey.u64TerminationLine != 0 && (survey.u32StartAddress != 0 || survey.dataAfterTermination.u32Count != 0))
         printf("  termination record: line %llu, start address 0x%X\n", ull(survey.u64TerminationLine),
@@ -188,6 +192,9 @@ static void printWarnings(const WarningList& warnings) {
     }
     if (warnings.u32Count == 0) {
         printf("warnings: none\n");
+    } else if (warnings.u8FixAllHeldBack) {
+        printf("fix all: none (correct the lines that look like records by hand first: a fill would write over their "
+               "data)\n");
     } else if (warnings.u32FixAllCommands == 0) {
         printf("fix all: none (no warning left has a command)\n");
     } else {

@@ -445,6 +445,22 @@ static void ruleBadChecksum(RuleContext& rules) {
     addWarning(rules, WarningKind::BadChecksum, u8Text, &rewriteOnly);
 }
 
+// A line that would be a data record but for what stands before it or its case: mhxsum reads
+// none of it, and a fill would write over its data.
+static void ruleUnreadRecordLine(RuleContext& rules) {
+    const ImageSurvey& survey = rules.survey;
+    if (survey.unreadRecordLine.u32Count == 0) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "%u line%s that would be data records but for what stands before them or their case (the first, line "
+             "%llu, has %s and would hold 0x%llX-0x%llX): mhxsum does not read them, and the fix for all would fill "
+             "over their data; no command: correct them by hand",
+             survey.unreadRecordLine.u32Count, plural(survey.unreadRecordLine.u32Count),
+             static_cast<unsigned long long>(survey.unreadRecordLine.u64FirstLine), unreadWords(survey.firstUnreadWhy),
+             static_cast<unsigned long long>(survey.u64UnreadFirst), static_cast<unsigned long long>(survey.u64UnreadLast));
+    addWarning(rules, WarningKind::UnreadRecordLine, u8Text, nullptr);
+}
+
 static void ruleNoFinalLineEnd(RuleContext& rules) {
     if (!rules.survey.u8NoFinalLineEnd || !rules.survey.u8UnreadS2) return;
     addWarning(rules, WarningKind::NoFinalLineEnd,
@@ -464,6 +480,7 @@ static void ruleCtrlZ(RuleContext& rules) {
 static void imageRules(RuleContext& rules) {
     ruleOutOfOrder(rules);
     ruleSkippedLines(rules);
+    ruleUnreadRecordLine(rules);
     ruleNoS2Records(rules);
     ruleDataAfterTermination(rules);
     ruleOptionsFileLastToken(rules);
@@ -489,6 +506,7 @@ void applyRules(InfoRun& run) {
     list.u32Fixable = 0;
     list.combined = FixRecipe{};
     list.u32FixAllCommands = 0;
+    list.u8FixAllHeldBack = 0;
     RuleContext rules{run.facts, run.survey, run.settings, list,
                       FixContext{&run.settings, run.facts.pcMhxsum, run.survey.outOfOrder.u32Count != 0,
                                  run.survey.badChecksum.u32Count != 0},
@@ -497,6 +515,9 @@ void applyRules(InfoRun& run) {
     imageRules(rules);
     // A rewrite changes the value wherever it fills: with -p the value is patched afterwards.
     if (list.combined.u8Rewrite && run.settings.u8PatchRequested) list.combined.u8Patch = 1;
-    if (list.u32Fixable != 0) list.u32FixAllCommands = buildFix(list.combined, rules.fixContext, list.fixAll);
+    // While a line that looks like a record is unread, a rewrite would fill over its data.
+    list.u8FixAllHeldBack = list.u32Fixable != 0 && run.survey.unreadRecordLine.u32Count != 0;
+    if (list.u32Fixable != 0 && !list.u8FixAllHeldBack)
+        list.u32FixAllCommands = buildFix(list.combined, rules.fixContext, list.fixAll);
     list.s32ExitStatus = exitStatus(run.facts, list);
 }

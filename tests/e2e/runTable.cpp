@@ -1509,6 +1509,22 @@ TEST(InfoTexts, SayWhatHoldsAnAddressAndWhyNothingIsRead) {
          {"straddles"}},
         {"check_word_low_byte_in_an_s1_record", {"-ran", "1000,1011", "-p", "1010"}, HDR + rec(0x1000, D16) + s1rec(0x1010, "AA") + END,
          {"warning: the check word's high byte at 0x1011 is in no data record"}, {"low byte at 0x1010"}},
+        // Lines that would be records but for a byte order mark, blanks or a lower-case s: named, with
+        // the addresses the first would hold, and no fix for all, which would fill over them.
+        {"record_lines_not_read", {"-ran", "1000,102F"},
+         "\xEF\xBB\xBF" + rec(0x1000, D16) + rec(0x1010, D16) + " \t" + rec(0x1020, D16) + "s" + rec(0x1020, D16).substr(1) + END,
+         {"warning: 3 lines that would be data records but for what stands before them or their case (the first, line 1, "
+          "has a UTF-8 byte order mark before it and would hold 0x1000-0x100F): mhxsum does not read them, and the fix "
+          "for all would fill over their data; no command: correct them by hand\n",
+          "\nfix all: none (correct the lines that look like records by hand first: a fill would write over their data)\n"},
+         {}},
+        {"blanks_first", {"-ran", "1000,101F"}, HDR + rec(0x1000, D16) + "  " + rec(0x1010, D16) + END,
+         {"the first, line 3, has blanks before it and would hold 0x1010-0x101F"}, {}},
+        {"lower_case_first", {"-ran", "1000,101F"}, HDR + rec(0x1000, D16) + "s" + rec(0x1010, D16).substr(1) + END,
+         {"the first, line 3, has a lower-case s and would hold 0x1010-0x101F"}, {}},
+        // Text that only starts like one is none.
+        {"text_that_is_no_record", {"-ran", "1000,101F"}, HDR + rec(0x1000, D16) + rec(0x1010, D16) + " see S2 in the manual\r\n" + END,
+         {}, {"would be data records"}},
         {"record_too_long_first", {"-ran", "1000,103F"}, HDR + rec(0x1000, D16 + D16 + D16 + D16) + END,
          {"warning: line 2 holds a record of 64 data bytes, more than mhxsum reads from a line (43)"},
          {"no S2 record"}},
