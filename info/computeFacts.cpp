@@ -94,7 +94,8 @@ static void checkWordFacts(InfoRun& run) {
         word.u8InFile = bBothHeld;
         word.u16InFile = static_cast<uint16_t>(survey.checkByte[1].u8FirstValue << 8 | survey.checkByte[0].u8FirstValue);
     }
-    word.u8Loaded = bBothHeld;
+    word.u8Loaded = survey.checkByte[0].u32Holders + survey.checkByte[0].u32OtherHolders != 0 &&
+                    survey.checkByte[1].u32Holders + survey.checkByte[1].u32OtherHolders != 0;
     word.u16Loaded = static_cast<uint16_t>(survey.checkByte[1].u8LastValue << 8 | survey.checkByte[0].u8LastValue);
     word.u8FileHoldsValue = outcome.u8ValueKnown && word.u8InFile && word.u16InFile == outcome.u16Value;
     word.u8HoldsValue = word.u8FileHoldsValue && word.u8Loaded && word.u16Loaded == outcome.u16Value;

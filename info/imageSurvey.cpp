@@ -194,6 +194,19 @@ static void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32
     }
 }
 
+// A data record the walk does not read (S1, S3, S2 at load address 0 or on a line it does not read
+// as a record) that holds a byte of the check word: a loader writing records in file order leaves
+// its byte there, until a later record writes another.
+static void noteLoadedCheckWord(ImageSurvey& survey, uint64_t u64First, const uint8_t* pu8Data, uint32_t u32Count,
+                                const WalkInput& input) {
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const uint64_t u64Offset = uint64_t{input.u32CheckAddress} + u32Byte - u64First;
+        if (uint64_t{input.u32CheckAddress} + u32Byte < u64First || u64Offset >= u32Count) continue;
+        survey.checkByte[u32Byte].u32OtherHolders++;
+        survey.checkByte[u32Byte].u8LastValue = pu8Data[u64Offset];
+    }
+}
+
 // Records that start below the end of the data record before them, which u64PreviousDataEnd holds
 // (the survey's own, or a run's tally of it).
 static inline void noteOrder(ImageSurvey& survey, uint64_t& u64PreviousDataEnd, uint64_t u64First, uint32_t u32Bytes,
@@ -294,15 +307,14 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     const uint32_t u32DataBytes = u32Bytes - 2 - u32AddressBytes;
     uint64_t u64First = 0;
     for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = (u64First << 8) | u8Bytes[u32Byte];
+    // A loader writes every whole data record, whichever mhxsum reads.
+    noteLoadedCheckWord(survey, u64First, u8Bytes + 1 + u32AddressBytes, u32DataBytes, input);
     if (cType == '2' && u64First != 0) {
         survey.u8UnreadS2 = 1;
         return u32Bytes;
     }
     noteOrder(survey, survey.u64PreviousDataEnd, u64First, u32DataBytes, u64Line);
     const uint64_t u64Last = u64First + u32DataBytes - 1;
-    for (uint32_t u32Byte = 0; u32Byte < 2 && u32DataBytes != 0; u32Byte++)
-        if (input.u32CheckAddress + u32Byte >= u64First && input.u32CheckAddress + u32Byte <= u64Last)
-            survey.checkByte[u32Byte].u32OtherHolders++;
     if (cType != '2' && u32DataBytes != 0) noteData(survey, false, u64First, u64Last, u64Line, &input);
     if (u32DataBytes == 0 || u64First > 0xFFFFFF) return u32Bytes;
     markRecord(survey, static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64Last < 0xFFFFFF ? u64Last : 0xFFFFFF),
@@ -375,13 +387,14 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     }
     // A line over 98 characters comes in 99-character pieces, each a line of its own for the walk;
     // the rest of the survey gathers them into the whole line first, but for a piece that the walk
-    // reads as an S2 record: that piece is a record line of its own for every fact, as it is for
-    // the walk.
+    // reads as a whole S2 record: that piece is a record line of its own for every fact, as it is for
+    // the walk. (A piece whose count claims more than it holds is the start of a longer record,
+    // which a loader reads whole.)
     const bool bPiece = !span.u8LineEnd && span.u32Text == u32MaxLineChars;
     const bool bLongLine = bPiece || survey.u8PieceBefore;
     if (bPiece && !survey.u8PieceBefore) noteFact(survey.longLine, u64Line);
     survey.u8PieceBefore = bPiece;
-    if (bLongLine && record.u8S2DataCount != 0) {
+    if (bLongLine && record.u8S2DataCount != 0 && !record.u8Truncated) {
         endLongLine(survey, input);
         const uint32_t u32Decoded =
             surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);

@@ -1414,6 +1414,14 @@ TEST(InfoExit, StatusVerifiesAReleasedImage) {
         {"holes_not_allowed", {"-ran", "FF0,101F", "-p", "101E"}, patched, 2, "fix all: srec_cat f.mhx -fill 0xFF "
          "0xFF0 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment && mhxsum "
          "-ran FF0,101F -p 101E -mhx fixed.mhx"},
+        // A loader writes every record of any type: a later S1 record, or an S2 record too long for
+        // mhxsum's lines, over the check word leaves its bytes there.
+        {"patched_then_s1_record_over_the_check_word", {"--allow", "s1_s3_records,out_of_order", "-ran", "1000,101F", "-p", "101E"},
+         patched.substr(0, patched.size() - END.size()) + s1rec(0x101E, "1234") + END, 3,
+         "  a loader writing the records in file order leaves 0x3412 (the last records that hold it)"},
+        {"patched_then_long_record_over_the_check_word", {"--allow", "out_of_order", "-ran", "1000,101F", "-p", "101E"},
+         patched + rec(0x101E, "3412" + D16 + D16 + D16.substr(0, 24)), 3,
+         "  a loader writing the records in file order leaves 0x1234 (the last records that hold it)"},
         {"no_such_kind", {"--allow=holes,hole", "-ran", "1000,101F"}, patched, 1,
          "mhxinfo: --allow: no warning kind is called \"hole\""},
     };
