@@ -12,9 +12,9 @@ enum class WarningKind : uint8_t {
     Holes, AfterComplete, CompletingRecord, AddressZero, S1S3Records, CountedTwice, OutOfOrder, BadChecksum,
     CheckWordTwice, ValueNotHeld, CheckWordNotBlank, NoFinalLineEnd, CtrlZ, SkippedLines, ReadFailure,
     BlockWithoutData, NoS2Records, DataAfterTermination, OptionsFileLastToken, OptionValueCut, CheckWordNotHeld,
-    UnreadRecordLine
+    UnreadRecordLine, AddressZeroInBlock
 };
-constexpr uint32_t u32WarningKinds = 22;
+constexpr uint32_t u32WarningKinds = 23;
 
 // What running a warning's fix does. Runs: the command, run as printed, ends the warning. Decision:
 // there is no command, the text says what to decide. Blocked: a command exists, but it cannot run

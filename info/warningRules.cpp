@@ -236,6 +236,20 @@ static void ruleCountedTwice(RuleContext& rules, uint32_t u32Block) {
     addWarning(rules, WarningKind::CountedTwice, u8Text, &rewriteOnly);
 }
 
+// A block that holds address 0: mhxsum never counts the byte there (a record that holds it starts
+// at load address 0, and is never read), a target does. Where address 0 is the check word, both
+// leave it out.
+static void ruleAddressZeroInBlock(RuleContext& rules, uint32_t u32Block) {
+    if (rules.facts.block[u32Block].u32First != 0 || rules.settings.u32CheckAddress == 0) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "block %u starts at address 0, whose byte mhxsum never counts (a record that holds it starts at load "
+             "address 0, which mhxsum never reads), while a target does; no command: start the block at 1, for "
+             "mhxsum and for the target alike",
+             u32Block + 1);
+    addWarning(rules, WarningKind::AddressZeroInBlock, u8Text, nullptr);
+}
+
 // After a failed reading the blocks hold only what was read before it: the failure is the
 // warning, and a fill would hide it.
 static void blockRules(RuleContext& rules) {
@@ -244,6 +258,7 @@ static void blockRules(RuleContext& rules) {
         return;
     }
     for (uint32_t u32Block = 0; u32Block < rules.facts.u32Blocks; u32Block++) {
+        ruleAddressZeroInBlock(rules, u32Block);
         if (rules.facts.block[u32Block].u8WithoutData) {
             ruleBlockWithoutData(rules, u32Block);
             continue;

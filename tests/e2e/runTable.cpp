@@ -1533,6 +1533,14 @@ TEST(InfoTexts, SayWhatHoldsAnAddressAndWhyNothingIsRead) {
         // Text that only starts like one is none.
         {"text_that_is_no_record", {"-ran", "1000,101F"}, HDR + rec(0x1000, D16) + rec(0x1010, D16) + " see S2 in the manual\r\n" + END,
          {}, {"would be data records"}},
+        // A block from address 0: its byte there is never counted, unless it is the check word.
+        {"block_from_address_zero", {"-ran", "0,1F", "-p", "1E"}, HDR + rec(0, D16) + rec(0x10, D16) + END,
+         {"warning: block 1 starts at address 0, whose byte mhxsum never counts (a record that holds it starts at load "
+          "address 0, which mhxsum never reads), while a target does; no command: start the block at 1, for mhxsum and "
+          "for the target alike\n"},
+         {}},
+        {"block_from_address_zero_its_check_word", {"-ran", "0,1F"}, HDR + rec(0, D16) + rec(0x10, D16) + END, {},
+         {"starts at address 0"}},
         {"record_too_long_first", {"-ran", "1000,103F"}, HDR + rec(0x1000, D16 + D16 + D16 + D16) + END,
          {"warning: line 2 holds a record of 64 data bytes, more than mhxsum reads from a line (43)"},
          {"no S2 record"}},
