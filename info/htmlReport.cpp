@@ -4,6 +4,7 @@
 #include "info/htmlReport.h"  // own header first: it must compile on its own
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 // The drawing's width in SVG units; a segment narrower than u32MinWidth stays that wide, and runs of
@@ -221,8 +222,10 @@ static void printBlockBar(const InfoResult& result, uint32_t u32Block) {
     printf("</svg>\n");
 }
 
-static void printFigureRow(const char* pcName, uint64_t u64Value) {
-    printf("<tr><th scope=\"row\">%s</th><td class=\"n\">%llu</td></tr>\n", pcName, ull(u64Value));
+// A row of a table of figures: the name, the figure, and a note, empty or not, so that every row
+// has the same three columns.
+static void printFigureRow(const char* pcName, uint64_t u64Value, const char* pcNote = "") {
+    printf("<tr><th scope=\"row\">%s</th><td class=\"n\">%llu</td><td>%s</td></tr>\n", pcName, ull(u64Value), pcNote);
 }
 
 static void printBlock(const InfoResult& result, uint32_t u32Block) {
@@ -261,8 +264,9 @@ static void printBlock(const InfoResult& result, uint32_t u32Block) {
     for (uint32_t u32Reason = 0; u32Reason < u32Reasons; u32Reason++)
         if (cover.u32Addresses[u32FirstReason + u32Reason] != 0)
             printFigureRow(pcReasons[u32Reason], cover.u32Addresses[u32FirstReason + u32Reason]);
-    printf("<tr><th scope=\"row\">holes</th><td class=\"n\">%u</td><td>%u run%s</td></tr>\n", addressesIn(cover, Cover::Hole),
-           cover.u32HoleRuns, cover.u32HoleRuns == 1 ? "" : "s");
+    char u8Runs[24];
+    snprintf(u8Runs, sizeof(u8Runs), "%u run%s", cover.u32HoleRuns, cover.u32HoleRuns == 1 ? "" : "s");
+    printFigureRow("holes", addressesIn(cover, Cover::Hole), u8Runs);
     printFigureRow("held by S2 records", heldByS2(result, u32Block));
     printf("</table>\n</figure>\n");
 }
@@ -387,7 +391,7 @@ static void printFileFacts(const InfoResult& result) {
         printFigureRow(u8Name, survey.u64RecordsOfType[u32Type]);
     }
     if (survey.u64OtherLines != 0) printFigureRow("other lines", survey.u64OtherLines);
-    printf("<tr><th scope=\"row\">header</th><td>");
+    printf("<tr><th scope=\"row\">header</th><td colspan=\"2\">");
     if (survey.u8HasHeader) {
         printHtmlText(survey.u8Header);
     } else {
@@ -407,7 +411,7 @@ static void printFileFacts(const InfoResult& result) {
         if (fact.pFact->u32Count != 0) printf("the first at line %llu", ull(fact.pFact->u64FirstLine));
         printf("</td></tr>\n");
     }
-    printf("<tr><th scope=\"row\">last line ends with a line end</th><td>%s</td></tr>\n",
+    printf("<tr><th scope=\"row\">last line ends with a line end</th><td colspan=\"2\">%s</td></tr>\n",
            survey.u8NoFinalLineEnd ? "no" : "yes");
     printf("</table>\n</section>\n");
 }
@@ -434,8 +438,12 @@ void printHtmlReport(InfoResult& result) {
     printf(" &#8212; exit status %d: %s; %u warning%s</p>\n", result.s32ExitStatus, exitMeaning(result.s32ExitStatus),
            result.u32Warnings, result.u32Warnings == 1 ? "" : "s");
     if (result.pcMessage != nullptr || result.pcProcedureMessage != nullptr) {
+        // The message as one line: the line end mhxsum ends it with is no part of its text.
+        const char* pcMessage = result.pcMessage != nullptr ? result.pcMessage : result.pcProcedureMessage;
+        size_t uLength = strlen(pcMessage);
+        if (uLength != 0 && pcMessage[uLength - 1] == '\n') uLength--;
         printf("<p>mhxsum ends with <code>");
-        printHtmlText(result.pcMessage != nullptr ? result.pcMessage : result.pcProcedureMessage);
+        printHtmlText(pcMessage, uLength);
         printf("</code></p>\n");
     } else if (settings.u8PatchRequested) {
         printf("<p>mhxsum would patch the value at 0x%X.</p>\n", settings.u32CheckAddress);
