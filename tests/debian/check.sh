@@ -14,8 +14,11 @@ dpkg-deb -x "$deb" "$work/root"
 for program in mhxsum mhxinfo; do
   path=$work/root/usr/bin/$program
   [ -x "$path" ] || fail "the package has no usr/bin/$program"
-  readelf -d "$path" | grep -q 'NEEDED.*\[libc\.so\.6\]' || fail "usr/bin/$program does not load the shared C library"
-  readelf -l "$path" | grep -q 'program interpreter' || fail "usr/bin/$program has no program interpreter"
+  # Whole outputs, matched afterwards: grep -q in a pipe would end readelf early and fail the pipe.
+  dynamic=$(readelf -d "$path")
+  headers=$(readelf -l "$path")
+  [[ $dynamic == *"(NEEDED)"*"[libc.so.6]"* ]] || fail "usr/bin/$program does not load the shared C library"
+  [[ $headers == *"program interpreter"* ]] || fail "usr/bin/$program has no program interpreter"
 done
 echo "usr/bin/mhxsum, usr/bin/mhxinfo: linked to $(readelf -d "$work/root/usr/bin/mhxinfo" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
 
@@ -28,8 +31,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [ "$depends" = "$shlibs" ] || fail "Depends: $depends; dpkg-shlibdeps gives: $shlibs"
 echo "Depends: $depends"
 
-if dpkg-deb -c "$deb" | grep -q 'lintian'; then
-  fail "the package ships a lintian override: $(dpkg-deb -c "$deb" | grep lintian)"
-fi
+overrides=$(dpkg-deb -c "$deb" | grep 'lintian' || true)
+[ -z "$overrides" ] || fail "the package ships a lintian override: $overrides"
 lintian --fail-on error,warning "$deb" || fail "lintian reports an error or a warning"
 echo "lintian: no error, no warning, no override"

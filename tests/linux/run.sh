@@ -32,9 +32,12 @@ echo "archive $folder.tar.gz: $(echo "$got" | tr '\n' ' ')"
 for program in mhxsum mhxinfo; do
   path=$unpacked/$folder/$program
   [ -x "$path" ] || { echo "the archive's $program is not executable"; exit 1; }
-  if readelf -d "$path" | grep -q NEEDED || readelf -l "$path" | grep -q 'program interpreter'; then
+  # Whole outputs, matched afterwards: grep -q in a pipe would end readelf early and fail the pipe.
+  dynamic=$(readelf -d "$path")
+  headers=$(readelf -l "$path")
+  if [[ $dynamic == *"(NEEDED)"* || $headers == *"program interpreter"* ]]; then
     echo "the archive's $program needs shared libraries:"
-    readelf -d "$path" | grep NEEDED
+    echo "$dynamic" | grep NEEDED || true
     exit 1
   fi
 done
