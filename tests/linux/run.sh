@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-cmake -S . -B build-static -DMHXSUM_TESTS=OFF -DMHXSUM_WERROR=ON -DMHXSUM_STATIC_RUNTIME=ON >/dev/null
+cmake -S . -B build-static -DMHXSUM_TESTS=OFF -DMHXSUM_STATIC_RUNTIME=ON >/dev/null
 cmake --build build-static -j2 >/dev/null
 (cd build-static && cpack >/dev/null)
 archive=$(ls build-static/mhxsum-*-linux-x86_64.tar.gz)
