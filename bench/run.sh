@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Benchmark: mhxsum computing and patching, mhxinfo reporting, srec_cat computing the CRC over the
 # same block, and cksum (just reading the bytes and running a CRC over them: the floor), with the
-# read paths and the portable kernels beside the tool as shipped, side by side in one run on generated images of 64 KiB, 1 MiB and 16 MiB of data. Prints one table: the
+# static programs, the read paths and the portable kernels beside the tool as built by default, side
+# by side in one run on generated images of 64 KiB, 1 MiB and 16 MiB of data. Prints one table: the
 # median time, the ratio to cksum, how many times srec_cat's time it is, MB/s of text, the peak
 # resident memory and the instructions per record line (callgrind), and mhxinfo's memory on an
 # image whose records run backwards (every byte held but not counted).
@@ -33,11 +34,15 @@ done
 echo "processor: $(cpu 'model name'), family $(cpu 'cpu family'), model $(cpu model);$features"
 echo
 
-# The tool as shipped (buffered reads, vector paths where the processor has them), and three builds
-# that differ in one path each, timed beside it: images of 1 MiB or more read from a mapping, the
-# 64-byte-register paths off (AVX2 at most), and every vector and carry-less-multiply path off.
+# The tool as built by default (linked to the shared C library, as the Debian package holds it;
+# buffered reads, vector paths where the processor has them), the static programs of the release
+# archive, and three builds that differ in one path each, timed beside it: images of 1 MiB or more
+# read from a mapping, the 64-byte-register paths off (AVX2 at most), and every vector and
+# carry-less-multiply path off.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF >/dev/null
 cmake --build build-bench -j2 >/dev/null
+cmake -S . -B build-bench-static -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF -DMHXSUM_STATIC_RUNTIME=ON >/dev/null
+cmake --build build-bench-static -j2 --target mhxsum mhxinfo >/dev/null
 cmake -S . -B build-bench-mapped -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF -DMHXSUM_MAPPED_READ=ON >/dev/null
 cmake --build build-bench-mapped -j2 --target mhxsum mhxinfo >/dev/null
 cmake -S . -B build-bench-avx2 -DCMAKE_BUILD_TYPE=Release -DMHXSUM_TESTS=OFF -DMHXSUM_AVX512=OFF >/dev/null
@@ -83,6 +88,8 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
   patch=("$sum" -ran "0,$last" -mhx "$work/$name-patch.mhx" -p "$check")
   report=("$info" -ran "0,$last" -mhx "$image")
   page=("$info" --html -ran "0,$last" -mhx "$image")
+  static=("$PWD/build-bench-static/mhxsum" -ran "0,$last" -mhx "$image")
+  static_info=("$PWD/build-bench-static/mhxinfo" -ran "0,$last" -mhx "$image")
   mapped=("$PWD/build-bench-mapped/mhxsum" -ran "0,$last" -mhx "$image")
   mapped_info=("$PWD/build-bench-mapped/mhxinfo" -ran "0,$last" -mhx "$image")
   portable=("$PWD/build-bench-portable/mhxsum" -ran "0,$last" -mhx "$image")
@@ -96,7 +103,7 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
   commands=(mhxsum "${compute[*]}" "mhxsum -p" "${patch[*]}" mhxinfo "${report[*]}" srec_cat "${srec[*]}"
             cksum "cksum $image" "mhxsum, mapped" "${mapped[*]}" "mhxinfo, mapped" "${mapped_info[*]}"
             "mhxsum, portable" "${portable[*]}" "mhxinfo --html" "${page[*]}" "mhxsum, AVX2" "${avx2[*]}"
-            "mhxinfo, AVX2" "${avx2_info[*]}")
+            "mhxinfo, AVX2" "${avx2_info[*]}" "mhxsum, static" "${static[*]}" "mhxinfo, static" "${static_info[*]}")
   count=$((${#commands[@]} / 2))
   for round in 1 2 3 4 5; do
     named=(-n "(not counted)" "cksum $image")
@@ -109,7 +116,7 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
   done
   rss="$(peak "${compute[@]}") $(peak "${patch[@]}") $(peak "${report[@]}") $(peak "${srec[@]}") $(peak cksum "$image")"
   rss="$rss $(peak "${mapped[@]}") $(peak "${mapped_info[@]}") $(peak "${portable[@]}") $(peak "${page[@]}")"
-  rss="$rss $(peak "${avx2[@]}") $(peak "${avx2_info[@]}")"
+  rss="$rss $(peak "${avx2[@]}") $(peak "${avx2_info[@]}") $(peak "${static[@]}") $(peak "${static_info[@]}")"
   ipl="$(per_line "$lines" "${compute[@]}") $(per_line "$lines" "${patch[@]}") $(per_line "$lines" "${report[@]}")"
   rows+=("$name $(stat -c %s "$image") $work/$name $rss $ipl")
   if [ "$name" = 16MiB ]; then
@@ -128,22 +135,25 @@ print("| image | tool | median ms | ÷ cksum | srec_cat ÷ tool | MB/s of text |
 print("|---|---|---|---|---|---|---|---|")
 notes = []
 for name, size, path, *rest in rows:
-    rss, ipl = rest[:11], rest[11:] + ["", "", ""]
+    rss, ipl = rest[:13], rest[13:] + ["", "", ""]
     times = {}
     for round in range(1, 6):
         for r in json.load(open("%s-%d.json" % (path, round)))["results"]:
             times.setdefault(r["command"], []).extend(r["times"])
     med = {command: statistics.median(t) * 1000 for command, t in times.items()}
     tools = ["mhxsum", "mhxsum -p", "mhxinfo", "srec_cat", "cksum", "mhxsum, mapped", "mhxinfo, mapped",
-             "mhxsum, portable", "mhxinfo --html", "mhxsum, AVX2", "mhxinfo, AVX2"]
+             "mhxsum, portable", "mhxinfo --html", "mhxsum, AVX2", "mhxinfo, AVX2", "mhxsum, static",
+             "mhxinfo, static"]
     for i, tool in enumerate(tools):
         print("| %s (%.1f MB) | %s | %.1f | %.2f | %.1f | %.0f | %s | %s |" % (
             name, int(size) / 1e6, tool, med[tool], med[tool] / med["cksum"], med["srec_cat"] / med[tool],
             int(size) / 1e3 / med[tool], rss[i], ipl[i] if i < 3 else ""))
-    notes.append("%s: patch ÷ compute %.2f, mhxinfo ÷ mhxsum %.2f; mapped ÷ buffered: mhxsum %.2f, mhxinfo %.2f;"
+    notes.append("%s: patch ÷ compute %.2f, mhxinfo ÷ mhxsum %.2f; static ÷ shared C library: mhxsum %.2f,"
+                 " mhxinfo %.2f; mapped ÷ buffered: mhxsum %.2f, mhxinfo %.2f;"
                  " AVX2 ÷ shipped paths: mhxsum %.2f, mhxinfo %.2f; portable ÷ shipped paths %.2f;"
                  " mhxinfo --html ÷ mhxinfo %.2f" % (
         name, med["mhxsum -p"] / med["mhxsum"], med["mhxinfo"] / med["mhxsum"],
+        med["mhxsum, static"] / med["mhxsum"], med["mhxinfo, static"] / med["mhxinfo"],
         med["mhxsum, mapped"] / med["mhxsum"], med["mhxinfo, mapped"] / med["mhxinfo"],
         med["mhxsum, AVX2"] / med["mhxsum"], med["mhxinfo, AVX2"] / med["mhxinfo"],
         med["mhxsum, portable"] / med["mhxsum"], med["mhxinfo --html"] / med["mhxinfo"]))

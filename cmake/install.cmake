@@ -1,10 +1,14 @@
 # SPDX-License-Identifier: MIT
 # What an installation holds, the CMake package that firmware projects find, and the packages
-# CPack makes: a Debian package on Linux, a zip with mhxsum.exe for Windows.
+# CPack makes: on Linux the Debian package from the programs linked as Debian links them, or the
+# release archive from the static programs; a zip with mhxsum.exe for Windows.
 
 set(MHXSUM_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/mhxsum)
 # Architecture-independent, so one place serves every library directory layout.
 set(MHXSUM_CMAKE_DIR ${CMAKE_INSTALL_DATADIR}/mhxsum/cmake)
+# The images the manuals and the README use.
+set(MHXSUM_EXAMPLES examples/firmware.mhx examples/firmware.opt examples/unordered.mhx examples/paged.mhx
+                    examples/banked.s19)
 
 if(WIN32)
   # The zip: mhxsum.exe, README, LICENSE and the manual as plain text, side by side.
@@ -21,9 +25,7 @@ if(WIN32)
   endforeach()
   add_custom_target(manual_text ALL DEPENDS mhxsum.txt mhxinfo.txt)
   install(FILES README.md LICENSE DESTINATION .)
-  # The images the manuals and the README use.
-  install(FILES examples/firmware.mhx examples/firmware.opt examples/unordered.mhx examples/paged.mhx
-                examples/banked.s19 DESTINATION examples)
+  install(FILES ${MHXSUM_EXAMPLES} DESTINATION examples)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME mhxsum-${PROJECT_VERSION}-win64)
 else()
@@ -39,9 +41,6 @@ else()
   add_custom_target(compressed_docs ALL DEPENDS mhxsum.1.gz mhxinfo.1.gz changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/mhxsum.1.gz ${CMAKE_BINARY_DIR}/mhxinfo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz packaging/copyright DESTINATION ${MHXSUM_DOC_DIR})
-  if(MHXSUM_STATIC_PIE_RUNS AND MHXSUM_STATIC_RUNTIME)
-    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME mhxsum)
-  endif()
 
   # find_package(mhxsum) gives the imported executable mhxsum::mhxsum and mhxsum_add_patch().
   include(CMakePackageConfigHelpers)
@@ -53,7 +52,28 @@ else()
   install(FILES ${CMAKE_BINARY_DIR}/mhxsumConfig.cmake ${CMAKE_BINARY_DIR}/mhxsumConfigVersion.cmake
                 cmake/mhxsumPatch.cmake DESTINATION ${MHXSUM_CMAKE_DIR})
 
-  set(CPACK_GENERATOR DEB)
+  # The release archive, mhxsum-VERSION-linux-x86_64.tar.gz: the programs, the manual pages, the
+  # examples, README and LICENSE in one folder. Its own component, which only CPack installs.
+  install(TARGETS mhxsum mhxinfo RUNTIME DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+  install(FILES man/mhxsum.1 man/mhxinfo.1 DESTINATION man COMPONENT archive EXCLUDE_FROM_ALL)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+  install(FILES ${MHXSUM_EXAMPLES} DESTINATION examples COMPONENT archive EXCLUDE_FROM_ALL)
+
+  # Each form of the programs makes its own package: the Debian package holds them as Debian links
+  # its own (a fix to the C library reaches them), the archive holds them static (they run on any
+  # Linux machine). Asked for the other package, cpack stops (cmake/packageForm.cmake).
+  if(MHXSUM_STATIC_RUNTIME)
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+    set(CPACK_COMPONENTS_ALL archive)
+    set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+    set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+    set(CPACK_PACKAGE_FILE_NAME mhxsum-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  else()
+    set(CPACK_GENERATOR DEB)
+  endif()
+  set(CPACK_MHXSUM_STATIC ${MHXSUM_STATIC_RUNTIME})
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/packageForm.cmake)
   # The example domain is a placeholder: whoever publishes the package sets their own address.
   set(MHXSUM_MAINTAINER "mhxsum maintainers <maintainers@example.org>" CACHE STRING "Maintainer of the Debian package")
   set(CPACK_PACKAGE_CONTACT "${MHXSUM_MAINTAINER}")

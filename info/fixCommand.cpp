@@ -181,14 +181,7 @@ void printShellCommand(const FixCommand& command, bool bHtml) {
                 // A UTF-8 sequence goes out whole, so that it stays one character.
                 const char* pcFrom = pcChar;
                 while (static_cast<unsigned char>(pcChar[1]) >= 0x80) pcChar++;
-                char u8Sequence[8] = {};
-                const size_t uLength = static_cast<size_t>(pcChar - pcFrom) + 1;
-                if (uLength < sizeof(u8Sequence)) {
-                    memcpy(u8Sequence, pcFrom, uLength);
-                    printHtmlText(u8Sequence);
-                } else {
-                    fputs("&#xFFFD;", stdout);
-                }
+                printHtmlText(pcFrom, static_cast<size_t>(pcChar - pcFrom) + 1);
             } else {
                 putCommandChar(*pcChar, bHtml);
             }
@@ -245,10 +238,13 @@ void printJsonCommand(const FixCommand& command) {
     putchar(']');
 }
 
-void printHtmlText(const char* pcText) {
-    for (const unsigned char* pcChar = reinterpret_cast<const unsigned char*>(pcText); *pcChar != '\0'; pcChar++) {
+void printHtmlText(const char* pcText) { printHtmlText(pcText, strlen(pcText)); }
+
+void printHtmlText(const char* pcText, size_t uLength) {
+    const unsigned char* pcEnd = reinterpret_cast<const unsigned char*>(pcText) + uLength;
+    for (const unsigned char* pcChar = reinterpret_cast<const unsigned char*>(pcText); pcChar < pcEnd; pcChar++) {
         const uint32_t u32Sequence = *pcChar >= 0x80 ? utf8Length(pcChar) : 0;
-        if (u32Sequence != 0) {
+        if (u32Sequence != 0 && u32Sequence <= static_cast<size_t>(pcEnd - pcChar)) {
             fwrite(pcChar, 1, u32Sequence, stdout);
             pcChar += u32Sequence - 1;
             continue;
@@ -261,7 +257,8 @@ void printHtmlText(const char* pcText) {
             case '\'': fputs("&#39;", stdout); break;
             default:
                 if (*pcChar < 0x20 || *pcChar >= 0x7F) {
-                    fputs("&#xFFFD;", stdout);
+                    // Named as mhxinfo names such bytes on standard error, not hidden behind U+FFFD.
+                    printf("\\x%02X", *pcChar);
                 } else {
                     putchar(*pcChar);
                 }

@@ -5,6 +5,7 @@
 // merged, so that they never undo each other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cli/runSettings.h"
@@ -56,8 +57,10 @@ const char* fixedImageName(const char* pcMhxFile);
 void printShellCommand(const FixCommand& command, bool bHtml = false);
 
 // Text as HTML text and attribute values take it: & < > " ' as references, well-formed UTF-8 as it
-// is, control characters and any other byte from 0x7F on as U+FFFD.
+// is, control characters and any other byte from 0x7F on as the four characters \xNN. The second
+// form takes uLength bytes (a NUL among them as \x00).
 void printHtmlText(const char* pcText);
+void printHtmlText(const char* pcText, size_t uLength);
 
 // A fix as one shell line, its u32Commands commands joined by "&&"; bHtml: as HTML text.
 void printFixLine(const FixCommand* pCommands, uint32_t u32Commands, bool bHtml);

@@ -4,6 +4,7 @@
 #include "info/reportPrinters.h"  // own header first: it must compile on its own
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "info/reportWords.h"
@@ -142,8 +143,10 @@ static void printBlockBar(const BlockReport& block, uint32_t u32Block) {
     printf("</svg>\n");
 }
 
-static void printFigureRow(const char* pcName, uint64_t u64Value) {
-    printf("<tr><th scope=\"row\">%s</th><td class=\"n\">%llu</td></tr>\n", pcName, ull(u64Value));
+// A row of a table of figures: the name, the figure, and a note, empty or not, so that every row
+// has the same three columns.
+static void printFigureRow(const char* pcName, uint64_t u64Value, const char* pcNote = "") {
+    printf("<tr><th scope=\"row\">%s</th><td class=\"n\">%llu</td><td>%s</td></tr>\n", pcName, ull(u64Value), pcNote);
 }
 
 // A block's caption: where the walk entered and completed it.
@@ -179,12 +182,15 @@ static void printBlock(const InfoFacts& facts, uint32_t u32Block) {
     printFigureRow("counted", addressesIn(cover, Cover::Counted));
     printFigureRow("check word (left out)", addressesIn(cover, Cover::CheckWord));
     printFigureRow("held, not counted", heldNotCounted(cover.u32Addresses));
-    for (uint32_t u32Reason = u32FirstReason; u32Reason < u32FirstReason + u32Reasons; u32Reason++)
-        if (cover.u32Addresses[u32Reason] != 0)
-            printf("<tr><th scope=\"row\">&#8230; %s</th><td class=\"n\">%u</td></tr>\n",
-                   coverWords(static_cast<Cover>(u32Reason)).pcWords, cover.u32Addresses[u32Reason]);
-    printf("<tr><th scope=\"row\">holes</th><td class=\"n\">%u</td><td>%u run%s</td></tr>\n", addressesIn(cover, Cover::Hole),
-           cover.u32HoleRuns, plural(cover.u32HoleRuns));
+    for (uint32_t u32Reason = u32FirstReason; u32Reason < u32FirstReason + u32Reasons; u32Reason++) {
+        if (cover.u32Addresses[u32Reason] == 0) continue;
+        char u8Name[80];
+        snprintf(u8Name, sizeof(u8Name), "&#8230; %s", coverWords(static_cast<Cover>(u32Reason)).pcWords);
+        printFigureRow(u8Name, cover.u32Addresses[u32Reason]);
+    }
+    char u8Runs[24];
+    snprintf(u8Runs, sizeof(u8Runs), "%u run%s", cover.u32HoleRuns, plural(cover.u32HoleRuns));
+    printFigureRow("holes", addressesIn(cover, Cover::Hole), u8Runs);
     printFigureRow("held by S2 records", block.u32HeldByS2);
     printf("</table>\n</figure>\n");
 }
@@ -307,7 +313,7 @@ static void printFileFacts(const ImageSurvey& survey) {
         printFigureRow(u8Name, survey.u64RecordsOfType[u32Type]);
     }
     if (survey.u64OtherLines != 0) printFigureRow("other lines", survey.u64OtherLines);
-    printf("<tr><th scope=\"row\">header</th><td>");
+    printf("<tr><th scope=\"row\">header</th><td colspan=\"2\">");
     if (survey.u8HasHeader) {
         printHtmlText(survey.u8Header);
     } else {
@@ -327,7 +333,7 @@ static void printFileFacts(const ImageSurvey& survey) {
         if (fact.pFact->u32Count != 0) printf("the first at line %llu", ull(fact.pFact->u64FirstLine));
         printf("</td></tr>\n");
     }
-    printf("<tr><th scope=\"row\">last line ends with a line end</th><td>%s</td></tr>\n",
+    printf("<tr><th scope=\"row\">last line ends with a line end</th><td colspan=\"2\">%s</td></tr>\n",
            survey.u8NoFinalLineEnd ? "no" : "yes");
     printf("</table>\n</section>\n");
 }
@@ -381,8 +387,11 @@ static void printVerdict(const InfoFacts& facts, const WarningList& warnings) {
     printf(" &#8212; exit status %d: %s; %u warning%s</p>\n", s32Status, exitMeaning(s32Status), warnings.u32NotAllowed,
            plural(warnings.u32NotAllowed));
     if (facts.pcEndMessage != nullptr) {
+        // The message as one line: the line end mhxsum ends it with is no part of its text.
+        size_t uLength = strlen(facts.pcEndMessage);
+        if (uLength != 0 && facts.pcEndMessage[uLength - 1] == '\n') uLength--;
         printf("<p>mhxsum ends with <code>");
-        printHtmlText(facts.pcEndMessage);
+        printHtmlText(facts.pcEndMessage, uLength);
         printf("</code></p>\n");
     } else if (settings.u8PatchRequested) {
         printf("<p>mhxsum would patch the value at 0x%X.</p>\n", settings.u32CheckAddress);

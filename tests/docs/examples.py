@@ -4,7 +4,7 @@
 and compares what each command prints (standard output and standard error together) with what the
 page shows; checks that .ci/run runs every other command the README shows (its sh blocks), and that
 every source and script carries its licence line. Exits 77 (skipped) without srec_cat, which many
-examples use.
+examples use; in CI (CI=true), which installs it, that is a failure.
 """
 import argparse
 import os
@@ -111,6 +111,9 @@ def main():
     if shutil.which("srec_cat") is None:
         for failure in failures:
             print(failure)
+        if os.environ.get("CI") == "true":
+            print("srec_cat not found (Debian: srecord), which CI installs: the examples failed")
+            sys.exit(1)
         print("srec_cat not found (Debian: srecord): the examples are skipped")
         sys.exit(1 if failures else SKIP)
 

@@ -965,9 +965,15 @@ std::string firstDifference(const std::string& want, const std::string& got) {
     return "first difference at offset " + std::to_string(at);
 }
 
-// The tool to run: the native build, or one given by the environment: MHXSUM_E2E_EXE run by
-// MHXSUM_E2E_LAUNCHER (an .exe run by wine), printing its name as MHXSUM_E2E_PROGNAME and writing
-// line feeds on standard error as CR LF when MHXSUM_E2E_CRLF is set.
+// The programs to run: the native build's, or those named by --tool=PATH and --info=PATH (a
+// package's, unpacked). So that they can run in an empty environment (env -i), the programs come
+// from the arguments and every run gets the environment this runner got.
+std::string toolPath = TOOL_PATH;
+std::string infoPath = INFO_PATH;
+
+// How the tool runs: natively, or as given by the environment: run by MHXSUM_E2E_LAUNCHER (an
+// .exe run by wine), printing its name as MHXSUM_E2E_PROGNAME and writing line feeds on standard
+// error as CR LF when MHXSUM_E2E_CRLF is set.
 struct Tool {
     std::string launcher;  // empty, or the program that runs the tool
     std::string path;
@@ -976,8 +982,7 @@ struct Tool {
 };
 
 Tool tool() {
-    Tool t{"", TOOL_PATH, false, "mhxsum"};
-    if (const char* exe = getenv("MHXSUM_E2E_EXE")) t.path = exe;
+    Tool t{"", toolPath, false, "mhxsum"};
     if (const char* launcher = getenv("MHXSUM_E2E_LAUNCHER")) t.launcher = launcher;
     if (getenv("MHXSUM_E2E_CRLF") != nullptr) t.crlfStderr = true;
     if (const char* name = getenv("MHXSUM_E2E_PROGNAME")) t.programName = name;
@@ -1153,7 +1158,7 @@ std::vector<unsigned long long> jsonFigures(const std::string& json) {
 
 // The HTML page of a row carries the JSON report's figures, and the same exit status.
 void expectHtmlAsJson(const Case& c, const Outcome& json, const char* pcArgv0) {
-    const Outcome html = runRow(c, "", INFO_PATH, pcArgv0, {"--html"});
+    const Outcome html = runRow(c, "", infoPath, pcArgv0, {"--html"});
     EXPECT_EQ(html.status, json.status) << c.name;
     const auto figures = jsonFigures(json.out);
     EXPECT_GE(figures.size(), 3u) << c.name << json.out;
@@ -1169,7 +1174,7 @@ TEST_P(InfoAgrees, Row) {
     const Case& c = GetParam();
     const Tool t = tool();
     if (!t.launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
-    const Outcome run = runRow(c, "", INFO_PATH, "mhxsum", {"--json"});
+    const Outcome run = runRow(c, "", infoPath, "mhxsum", {"--json"});
     if (run.status != 1 || run.out.find("\"value\"") != std::string::npos) expectHtmlAsJson(c, run, "mhxsum");
 
     unsigned sumValue = 0;
@@ -1222,14 +1227,14 @@ TEST_P(InfoReport, Row) {
     const InfoCase& ic = GetParam();
     if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
     const Case c{ic.name, ic.args, ic.files, "", 0, {}};
-    const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+    const Outcome run = runRow(c, "", infoPath, "mhxinfo", {});
     EXPECT_EQ(run.out, ic.out) << ic.name << ": " << firstDifference(ic.out, run.out) << "\n" << run.out;
     EXPECT_EQ(run.err, ic.err) << ic.name;
     EXPECT_EQ(run.status, ic.status) << ic.name;
     for (const auto& f : ic.files) EXPECT_EQ(readFile(run.base + "/w/" + f.name), f.bytes) << ic.name;
     removeScratch(run);
     // The same facts as JSON add up too.
-    const Outcome json = runRow(c, "", INFO_PATH, "mhxinfo", {"--json"});
+    const Outcome json = runRow(c, "", infoPath, "mhxinfo", {"--json"});
     EXPECT_EQ(json.status, ic.status) << ic.name;
     expectBlocksAddUp(json.out, ic.name);
     expectHtmlAsJson(c, json, "mhxinfo");
@@ -1305,7 +1310,7 @@ Outcome reportAfterFix(const Case& before, const std::string& folder, const std:
             image = args[i + 1];
         }
     const Case after{before.name, args, {{image, readFile(folder + "/" + image)}}, "", 0, {}};
-    return runRow(after, "", INFO_PATH, INFO_PATH, json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
+    return runRow(after, "", infoPath, infoPath, json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
 }
 
 // Every fix mhxinfo prints, run as printed (srec_cat, mhxsum), on each pitfall image and on an
@@ -1314,7 +1319,12 @@ Outcome reportAfterFix(const Case& before, const std::string& folder, const std:
 // fix, and exit status 0 where every warning had one.
 TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
     if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
-    if (system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat not installed";
+    if (system("command -v srec_cat >/dev/null 2>&1") != 0) {
+        // CI installs every package the tests use: there, a test skipped is a test lost.
+        const char* pcCi = getenv("CI");
+        if (pcCi != nullptr && strcmp(pcCi, "true") == 0) FAIL() << "srec_cat not installed (Debian: srecord), which CI installs";
+        GTEST_SKIP() << "srec_cat not installed (Debian: srecord)";
+    }
     std::vector<Case> rows;
     for (const InfoCase& ic : infoCases) rows.push_back(Case{ic.name, ic.args, ic.files, "", 0, {}});
     const auto one = [](const char* name, const char* ran, const std::string& image) {
@@ -1342,8 +1352,8 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
     rows.back().args.insert(rows.back().args.end(), {"-p", "1002"});
     int fixesRun = 0;
     for (const Case& row : rows) {
-        const Outcome text = runRow(row, "", INFO_PATH, INFO_PATH, {});
-        const Outcome json = runRow(row, "", INFO_PATH, INFO_PATH, {"--json"});
+        const Outcome text = runRow(row, "", infoPath, infoPath, {});
+        const Outcome json = runRow(row, "", infoPath, infoPath, {"--json"});
         const auto kinds = warningKinds(json.out);
         const auto fixes = fixLines(text.out, "  fix: ");
         size_t fix = 0;
@@ -1351,7 +1361,7 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
             if (!kind.second) continue;
             ASSERT_LT(fix, fixes.size()) << row.name << ": a fix in JSON, none in text:\n" << text.out;
             const std::string& command = fixes[fix++];
-            const Outcome scratch = runRow(row, "", INFO_PATH, INFO_PATH, {});
+            const Outcome scratch = runRow(row, "", infoPath, infoPath, {});
             EXPECT_EQ(system(("cd '" + scratch.base + "/w' && " + command + " 2>/dev/null").c_str()), 0)
                 << row.name << ": " << command;
             const Outcome after = reportAfterFix(row, scratch.base + "/w", command, true);
@@ -1370,7 +1380,7 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
             ASSERT_EQ(all.size(), 1u) << row.name << ":\n" << text.out;
         }
         if (!all.empty() && all[0].rfind("none", 0) != 0) {
-            const Outcome scratch = runRow(row, "", INFO_PATH, INFO_PATH, {});
+            const Outcome scratch = runRow(row, "", infoPath, infoPath, {});
             EXPECT_EQ(system(("cd '" + scratch.base + "/w' && " + all[0] + " 2>/dev/null").c_str()), 0)
                 << row.name << ": " << all[0];
             const Outcome after = reportAfterFix(row, scratch.base + "/w", all[0], true);
@@ -1429,7 +1439,7 @@ TEST(InfoExit, StatusVerifiesAReleasedImage) {
         std::vector<std::string> args = row.args;
         args.insert(args.end(), {"-mhx", "f.mhx"});
         const Case c{row.name, args, {{"f.mhx", row.image}}, "", 0, {}};
-        const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+        const Outcome run = runRow(c, "", infoPath, "mhxinfo", {});
         EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.out << run.err;
         EXPECT_NE(("\n" + run.out + run.err).find("\n" + row.line + "\n"), std::string::npos) << row.name << "\n" << run.out << run.err;
         EXPECT_EQ(readFile(run.base + "/w/f.mhx"), row.image) << row.name;
@@ -1437,7 +1447,7 @@ TEST(InfoExit, StatusVerifiesAReleasedImage) {
     }
     for (const std::string name : {"my image.mhx", "-image.mhx"}) {
         const Case c{"quoted", {"-ran", "FF0,101F", "-mhx", name}, {{name, patched}}, "", 0, {}};
-        const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+        const Outcome run = runRow(c, "", infoPath, "mhxinfo", {});
         const auto all = fixLines(run.out, "fix all: ");
         ASSERT_EQ(all.size(), 1u) << run.out;
         EXPECT_EQ(system(("cd '" + run.base + "/w' && " + all[0] + " 2>/dev/null").c_str()), 0) << all[0];
@@ -1468,14 +1478,14 @@ TEST(InfoOptions, SilentEndsAreExplainedAndALastOptionWordWarned) {
     };
     for (const auto& row : rows) {
         const Case c{row.name, row.args, row.files, "", 0, {}};
-        const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+        const Outcome run = runRow(c, "", infoPath, "mhxinfo", {});
         EXPECT_EQ(run.status, 1) << row.name;
         EXPECT_EQ(run.err, row.err) << row.name;
         EXPECT_EQ(run.out, "") << row.name;
         removeScratch(run);
     }
     const Case last{"last_word", {"opts"}, {{"a.mhx", IMG}, {"opts", "-ran 1000,1008 -mhx a.mhx -d"}}, "", 0, {}};
-    const Outcome run = runRow(last, "", INFO_PATH, "mhxinfo", {});
+    const Outcome run = runRow(last, "", infoPath, "mhxinfo", {});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.out.find("\nwarning: the options file's last word, -d, is read only as the value of the option before it, "
                            "never as an option; no command: give it a value or move it before another option\n"),
@@ -1600,7 +1610,7 @@ TEST_P(InfoFacts, Row) {
     std::vector<std::string> args = fact.args;
     args.insert(args.end(), {"-mhx", "f.mhx"});
     const Case c{fact.name, args, {{"f.mhx", fact.image}}, "", 0, {}};
-    const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {});
+    const Outcome run = runRow(c, "", infoPath, "mhxinfo", {});
     for (const auto& line : fact.lines)
         EXPECT_NE(("\n" + run.out).find("\n" + line + "\n"), std::string::npos) << fact.name << ": no line\n" << line
                                                                              << "\nin\n" << run.out;
@@ -1621,7 +1631,7 @@ TEST(InfoJson, AFileNameOfQuoteBackslashAndLatin1StaysValid) {
     if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
     const std::string name = "q\"b\\c\xE9.mhx";
     const Case c{"json_file_name", {"-ran", "1000,101F", "-mhx", name}, {{name, HDR + rec(0x1010, D16) + END}}, "", 0, {}};
-    const Outcome run = runRow(c, "", INFO_PATH, "mhxinfo", {"--json"});
+    const Outcome run = runRow(c, "", infoPath, "mhxinfo", {"--json"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.out.find("\"image\": \"q\\\"b\\\\c\\u00E9.mhx\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[\"srec_cat\", \"q\\\"b\\\\c\\u00E9.mhx\", \"-fill\""), std::string::npos) << run.out;
@@ -1641,3 +1651,19 @@ INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    for (int s32Argument = 1; s32Argument < argc; s32Argument++) {
+        const std::string argument = argv[s32Argument];
+        if (argument.rfind("--tool=", 0) == 0) {
+            toolPath = argument.substr(7);
+        } else if (argument.rfind("--info=", 0) == 0) {
+            infoPath = argument.substr(7);
+        } else {
+            fprintf(stderr, "usage: %s [gtest options] [--tool=MHXSUM] [--info=MHXINFO]\n", argv[0]);
+            return 2;
+        }
+    }
+    return RUN_ALL_TESTS();
+}

@@ -4,10 +4,14 @@
 chromium with no console message; the DOM holds each block's segments (their count, their reasons,
 their addresses in the tooltips); a header and a file name made of HTML and script show as text and
 run nothing; narrow runs are drawn together with an honest note; every page is valid HTML (tidy);
-and a screenshot of the example image's page is a PNG that is not blank. With --screenshot FILE it
-only writes that screenshot (the README's picture). Exits 77 (skipped) without chromium or tidy.
+every table's rows have the same columns; an error message and a file name with line ends and other
+control characters read without a replacement character; and a screenshot of the example image's
+page, made as a user types the command (mhxinfo --html ...), is a PNG that is not blank. With --screenshot FILE it
+only writes that screenshot (the README's picture). Exits 77 (skipped) without chromium or tidy; in
+CI (CI=true), which installs them, that is a failure.
 """
 import argparse
+import html.parser
 import os
 import re
 import shutil
@@ -57,6 +61,11 @@ PAGES = [
 # A header and a file name of HTML and script: shown as those characters, run as nothing.
 HOSTILE_HEADER = "<script>document.title='ran'</script>&amp;"
 HOSTILE_NAME = "\"><img src=x onerror=\"document.title='ran'\">.mhx"
+# A file name with a tab, a line end and a byte that is no UTF-8 (0xE9), on an image that ends before
+# its block does: the message's line end and the name's control characters, each said or left out.
+CONTROL_NAME = "a\tb\nc" + os.fsdecode(b"\xe9") + ".mhx"
+CONTROL_SHOWN = "a\\x09b\\x0Ac\\xE9.mhx"
+SCREENSHOT_ARGS = ["--html", "-ran", "7F8000,7FBFFF,7FC000,7FFFFF", "-mhx", "paged.mhx"]
 
 
 def run(command, **kwargs):
@@ -76,7 +85,8 @@ def chromium(page, work, *args):
 def make_page(info, work, name, args, image, image_name="f.mhx"):
     with open(os.path.join(work, image_name), "w", newline="") as handle:
         handle.write(image)
-    result = run([info, "--html", *args, "-mhx", image_name], cwd=work)
+    # Called as a user calls it, by its name: the page shows the command line as typed.
+    result = run(["mhxinfo", "--html", *args, "-mhx", image_name], executable=info, cwd=work)
     page = os.path.join(work, name + ".html")
     with open(page, "wb") as handle:
         handle.write(result.stdout)
@@ -95,6 +105,36 @@ def segments(dom):
         blocks.append([(m.group(1), int(m.group(2)), int(m.group(3)), m.group(4)) for m in re.finditer(
             r'<rect class="seg ([a-z0-9-]+)" data-first="(\d+)" data-last="(\d+)"[^>]*><title>(.*?)</title>', bar, re.S)])
     return blocks
+
+
+class Tables(html.parser.HTMLParser):
+    """The tables of a DOM: for each, its rows, each as the columns its cells span."""
+
+    def __init__(self):
+        super().__init__()
+        self.tables = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "table":
+            self.tables.append([])
+        elif tag == "tr" and self.tables:
+            self.tables[-1].append(0)
+        elif tag in ("td", "th") and self.tables and self.tables[-1]:
+            self.tables[-1][-1] += int(dict(attrs).get("colspan") or 1)
+
+
+def ragged_tables(dom):
+    """The tables whose rows do not all span the same columns, as lists of their rows' widths."""
+    parser = Tables()
+    parser.feed(dom)
+    return [table for table in parser.tables if len(set(table)) > 1]
+
+
+def verdict_text(dom):
+    """The verdict section's paragraphs as text, tags removed."""
+    section = re.search(r'<section id="verdict".*?</section>', dom, re.S)
+    paragraphs = re.findall(r"<p[^>]*>(.*?)</p>", section.group(0), re.S) if section else []
+    return [re.sub(r"<[^>]+>", "", p) for p in paragraphs]
 
 
 def png_is_drawn(path):
@@ -118,12 +158,13 @@ def png_is_drawn(path):
 def screenshot(info, out, work):
     examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
     shutil.copy(os.path.join(examples, "paged.mhx"), os.path.join(work, "paged.mhx"))
-    result = run([info, "--html", "-ran", "7F8000,7FBFFF,7FC000,7FFFFF", "-mhx", "paged.mhx"], cwd=work)
+    # The command as a user types it, not the path of the build that made the picture.
+    result = run(["mhxinfo", *SCREENSHOT_ARGS], executable=info, cwd=work)
     page = os.path.join(work, "paged.html")
     with open(page, "wb") as handle:
         handle.write(result.stdout)
     _, console = chromium(page, work, "--hide-scrollbars", "--window-size=1100,1300", "--screenshot=" + os.path.abspath(out))
-    return console
+    return page, console
 
 
 def main():
@@ -131,19 +172,25 @@ def main():
     parser.add_argument("--info", required=True, help="the mhxinfo to test")
     parser.add_argument("--screenshot", help="only write the example page's screenshot to this PNG file")
     args = parser.parse_args()
-    if shutil.which("chromium") is None or shutil.which("tidy") is None:
-        print("chromium or tidy not found (Debian: chromium, tidy): skipped")
+    missing = [name for name in ("chromium", "tidy") if shutil.which(name) is None]
+    if missing:
+        if os.environ.get("CI") == "true":
+            print("%s not found (Debian: chromium, tidy), which CI installs: failed" % " and ".join(missing))
+            sys.exit(1)
+        print("%s not found (Debian: chromium, tidy): skipped" % " and ".join(missing))
         sys.exit(SKIP)
     info = os.path.abspath(args.info)
     failures = []
     with tempfile.TemporaryDirectory() as work:
         if args.screenshot:
-            console = screenshot(info, args.screenshot, work)
+            _, console = screenshot(info, args.screenshot, work)
             sys.exit(1 if console or not png_is_drawn(args.screenshot) else 0)
+        doms = {}
         for name, options, image, want in PAGES:
             page, result = make_page(info, work, name, options, image)
             failures += ["%s: %s" % (name, e) for e in tidy_errors(page)]
             dom, console = chromium(page, work, "--dump-dom")
+            doms[name] = dom
             failures += ["%s: console: %s" % (name, line) for line in console]
             got = segments(dom)
             shown = [[(kind, first, last) for kind, first, last, _ in block] for block in got]
@@ -156,6 +203,7 @@ def main():
         # The lines of the records in each segment's tooltip, also where they were read in batches.
         page, _ = make_page(info, work, "lines", ["-ran", "1000,1FFF"], HDR + data(0x1000, 0x17FF) + data(0x1900, 0x1FFF) + END)
         dom, console = chromium(page, work, "--dump-dom")
+        doms["lines"] = dom
         failures += ["lines: console: %s" % line for line in console]
         titles = [title for block in segments(dom) for _, _, _, title in block]
         want = ["0x1000-0x17FF, 2048 bytes: counted; records on lines 2 to 129 lie here",
@@ -167,6 +215,7 @@ def main():
         gaps = "".join(record("S2", a, bytes(6)) for a in range(0x1000, 0x5000, 8))
         page, _ = make_page(info, work, "narrow", ["-ran", "1000,4FFF"], HDR + gaps + END)
         dom, console = chromium(page, work, "--dump-dom")
+        doms["narrow"] = dom
         failures += ["narrow: console: %s" % line for line in console]
         mixed = [s for block in segments(dom) for s in block if s[0] == "mixed"]
         if not mixed or not all(re.match(r"\d+ runs of at most 6 bytes in 0x", s[3]) for s in mixed):
@@ -178,21 +227,47 @@ def main():
                                  header(HOSTILE_HEADER) + data(0x1000, 0x100F) + END, HOSTILE_NAME)
         failures += ["hostile: %s" % e for e in tidy_errors(page)]
         dom, console = chromium(page, work, "--dump-dom")
+        doms["hostile"] = dom
         failures += ["hostile: console: %s" % line for line in console]
         if re.search(r"<script|<img", dom, re.I) or "<title>mhxinfo: " not in dom or "ran" in re.sub(r"[^<]*", "", dom.split("<title>")[1].split("</title>")[0]):
             failures.append("hostile: markup from the image in the page:\n%s" % dom[:2000])
         escaped_header = HOSTILE_HEADER.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
         if escaped_header not in dom or "&lt;img src=x onerror=" not in dom:
             failures.append("hostile: the header or the name does not read as written")
-        # The example page's picture.
+        # An error message ends with a line end, and a file name may hold control characters: the
+        # page says each byte that is no text as \xNN and leaves the message's line end out, never a
+        # replacement character.
+        page, result = make_page(info, work, "control", ["-ran", "1000,101F"], HDR + data(0x1000, 0x100F) + END,
+                                 CONTROL_NAME)
+        failures += ["control: %s" % e for e in tidy_errors(page)]
+        dom, console = chromium(page, work, "--dump-dom")
+        doms["control"] = dom
+        failures += ["control: console: %s" % line for line in console]
+        if "\ufffd" in dom:
+            failures.append("control: a replacement character on the page: %r" % dom[dom.index("\ufffd") - 80:][:160])
+        ends = "mhxsum ends with ERROR#104: MHX file does not contain all Flash block data"
+        if ends not in verdict_text(dom):
+            failures.append("control: the verdict does not say %r: %r" % (ends, verdict_text(dom)))
+        if "<code>%s</code></h1>" % CONTROL_SHOWN not in dom:
+            failures.append("control: the heading does not name %s: %r" % (CONTROL_SHOWN, dom[dom.find("<h1"):][:200]))
+        # The example page's picture, and its command line as typed.
         png = os.path.join(work, "example.png")
-        console = screenshot(info, png, work)
+        page, console = screenshot(info, png, work)
         failures += ["screenshot: console: %s" % line for line in console]
         if not png_is_drawn(png):
             failures.append("screenshot: blank or no PNG")
+        dom, _ = chromium(page, work, "--dump-dom")
+        doms["screenshot"] = dom
+        typed = "The command line: mhxinfo " + " ".join(SCREENSHOT_ARGS)
+        if typed not in verdict_text(dom):
+            failures.append("screenshot: the command line is not %r: %r" % (typed, verdict_text(dom)))
+        # Every table's columns line up: each row spans as many columns as the others.
+        for name, dom in sorted(doms.items()):
+            for table in ragged_tables(dom):
+                failures.append("%s: a table whose rows span %s columns" % (name, table))
     for failure in failures:
         print(failure)
-    print("%d pages checked in chromium, %d failures" % (len(PAGES) + 4, len(failures)))
+    print("%d pages checked in chromium, %d failures" % (len(PAGES) + 5, len(failures)))
     sys.exit(1 if failures else 0)
 
 

@@ -9,7 +9,7 @@ must find the value at the check address, low byte first. Computing without -p, 
 the CRC or checksum this script computes over the same bytes. With --info, mhxinfo's JSON report on each
 image (and on a copy with its records shuffled) must parse, give mhxsum's value or message, count exactly
 the block addresses the records hold, and add each block's figures up to its size. Exits 77 (skipped)
-without srec_cat.
+without srec_cat; in CI (CI=true), which installs it, that is a failure.
 """
 import json
 import argparse
@@ -245,7 +245,10 @@ def main():
     parser.add_argument("--info", help="mhxinfo, to check its reports too")
     args = parser.parse_args()
     if shutil.which("srec_cat") is None:
-        print("srec_cat not installed: skipped")
+        if os.environ.get("CI") == "true":
+            print("srec_cat not installed (Debian: srecord), which CI installs: failed")
+            return 1
+        print("srec_cat not installed (Debian: srecord): skipped")
         return SKIP
 
     rng = random.Random(args.seed)

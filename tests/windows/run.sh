@@ -26,8 +26,8 @@ wineboot --init >/dev/null 2>&1
 wineserver -p || true  # keep the server up, so that each run starts fast
 
 exe=$unpacked/$zip/mhxsum.exe
-MHXSUM_E2E_LAUNCHER=$(command -v wine) MHXSUM_E2E_EXE=$exe MHXSUM_E2E_CRLF=1 \
-  MHXSUM_E2E_PROGNAME=$(winepath -w "$exe" 2>/dev/null) build/tests/e2e_tests --gtest_brief=1
+MHXSUM_E2E_LAUNCHER=$(command -v wine) MHXSUM_E2E_CRLF=1 MHXSUM_E2E_PROGNAME=$(winepath -w "$exe" 2>/dev/null) \
+  build/tests/e2e_tests --gtest_brief=1 --tool="$exe"
 # mhxinfo.exe agrees with the native mhxinfo on the example image.
 # (Without -p: a fix that patches names mhxsum as each was called.)
 native=$(cd examples && ../build/mhxinfo -ran 7F8000,7FBFFF,7FC000,7FFFFF -mhx paged.mhx || true)
