@@ -5,7 +5,7 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_MHXSUM_STATIC)
   message(FATAL_ERROR "The Debian package holds the programs as Debian links them: make it in a build "
                       "configured with -DMHXSUM_STATIC_RUNTIME=OFF (the default)")
 endif()
-if(CPACK_GENERATOR MATCHES "^T" AND NOT CPACK_MHXSUM_STATIC)
+if(NOT CPACK_GENERATOR STREQUAL "DEB" AND NOT CPACK_MHXSUM_STATIC)
   message(FATAL_ERROR "The release archive holds static programs: make it in a build configured with "
                       "-DMHXSUM_STATIC_RUNTIME=ON")
 endif()
