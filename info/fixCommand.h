@@ -56,7 +56,8 @@ const char* fixedImageName(const char* pcMhxFile);
 void printShellCommand(const FixCommand& command, bool bHtml = false);
 
 // Text as HTML text and attribute values take it: & < > " ' as references, well-formed UTF-8 as it
-// is, control characters and any other byte from 0x7F on as U+FFFD.
+// is, control characters (C1 ones too, even as UTF-8), noncharacters and any other byte from 0x7F
+// on as U+FFFD.
 void printHtmlText(const char* pcText);
 
 // A command as a JSON array of strings.
