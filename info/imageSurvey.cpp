@@ -255,7 +255,8 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     uint64_t u64First = 0;
     for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = (u64First << 8) | u8Bytes[u32Byte];
     if (cType == '2' && u64First != 0) {
-        survey.u8UnreadS2 = 1;
+        // A line of no data bytes (a count of 4) is no record with a line end either.
+        survey.u8UnreadS2 = u32DataBytes != 0;
         return u32Bytes;
     }
     noteOrder(survey, survey.u64PreviousDataEnd, u64First, u32DataBytes, u64Line);
