@@ -47,7 +47,17 @@ struct DataRanges {
     uint8_t u8Joined;
     uint64_t u64First[u32MaxDataRanges + 1];
     uint64_t u64Last[u32MaxDataRanges + 1];
-    uint64_t u64Bytes;  // data bytes of the records, an address held twice counting twice
+    uint64_t u64Bytes;  // the addresses the records hold, each once
+};
+
+// The same while the records are read, exact as long as the data lie apart in at most this many
+// ranges; the report's DataRanges are made from them at the end.
+constexpr uint32_t u32MaxExactRanges = 1024;
+struct ExactRanges {
+    uint32_t u32Count;
+    uint8_t u8Joined;  // there were more: the closest were joined, and the ranges hold their gaps
+    uint64_t u64First[u32MaxExactRanges + 1];
+    uint64_t u64Last[u32MaxExactRanges + 1];
 };
 
 // The lines of the records that hold addresses of each of a block's cells (a 256th of it): the
@@ -90,8 +100,10 @@ struct ImageSurvey {
     uint8_t u8CtrlZ;              // a 0x1A ended the file
     uint64_t u64CtrlZOffset;
     uint8_t u8AfterCtrlZ;         // bytes follow the 0x1A
-    DataRanges s2Ranges;          // S2 data records (not those at load address 0)
+    DataRanges s2Ranges;          // S2 data records (not those at load address 0), from the S2 data map
     DataRanges otherRanges;       // S1 and S3 data records
+    ExactRanges s2Beyond;         // S2 data above 0xFFFFFF, beyond the S2 data map
+    ExactRanges otherExact;       // S1 and S3 data, as read
     uint8_t u8TrackLines;         // keep cellLines
     CellLines cellLines[u32MaxAddresses / 2];
     uint32_t u32CellStart[u32MaxAddresses / 2][u32LineCells + 1];  // each cell's first address, then the block's end
@@ -108,7 +120,8 @@ inline uint32_t lineCellOf(uint32_t u32BlockFirst, uint32_t u32BlockLast, uint32
                                  (uint64_t{u32BlockLast} - u32BlockFirst + 1));
 }
 
-// Ends the survey at the end of the file: a long line still being gathered is a line too.
+// Ends the survey at the end of the file: a long line still being gathered is a line too; the
+// ranges of the data are made from what was read.
 void endSurvey(ImageSurvey& survey, const WalkInput& input);
 
 // Takes one line as the walk's listener hears it (a piece of a longer line counts as a line, as for

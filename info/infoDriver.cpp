@@ -11,6 +11,7 @@
 #include "info/coverageMap.h"
 #include "info/imageSurvey.h"
 #include "info/infoReport.h"
+#include "info/s2DataMap.h"
 #include "output/mhxPatcher.h"
 #include "output/procedureFile.h"
 #include "scan/blockWalk.h"
@@ -89,8 +90,10 @@ static void onEnd(void* pContext, const WalkEndFacts& facts) {
 // count); the survey then holds the lines read before.
 static int readImage(FILE* pfMhxFile, const WalkInput& input, bool bTrackLines) {
     startSurvey(survey, bTrackLines ? &input : nullptr);
-    for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2)
+    for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2) {
         prepareAddresses(input.pu32AddressList[u32Index], input.pu32AddressList[u32Index + 1]);
+        prepareS2Data(input.pu32AddressList[u32Index], input.pu32AddressList[u32Index + 1]);
+    }
     static WalkInput listened;
     listened = input;
     const WalkListener listener{&listened, true, onRun, onLine, onEnd};

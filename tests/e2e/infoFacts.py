@@ -112,6 +112,25 @@ ROWS = [
      {"check_word.block": 1, "blocks.0.check_word": 1, "blocks.0.counted": 15},
      {"text": ["check word: 0x000FFF-0x001000, inside block 1 (left out)"]}),
 
+    # Where the data lie counts each address once, whatever the order and however often it is held.
+    ("s2_ranges_each_address_once", ["-ran", "1000,100F"], HDR + s2(0x100, 16) + s2(0x100, 16) + s2(0x1000, 16) + END,
+     {"file.s2_ranges": {"bytes": 32, "joined": False, "ranges": [[0x100, 0x10F], [0x1000, 0x100F]]}}),
+    ("s1_s3_ranges_each_address_once", ["-ran", "1000,100F"],
+     HDR + s2(0x1000, 16) + record("S1", 0x2000, range(16)) + record("S3", 0x2008, range(16)) +
+     record("S1", 0x2000, range(8)) + END,
+     {"file.s1_s3_ranges": {"bytes": 24, "joined": False, "ranges": [[0x2000, 0x2017]]}}),
+    ("s2_data_above_the_24_bit_space", ["-ran", "1000,100F"], HDR + s2(0x1000, 16) + s2(0xFFFFF8, 16) + s2(0xFFFFF8, 12) + END,
+     {"file.s2_ranges": {"bytes": 32, "joined": False, "ranges": [[0x1000, 0x100F], [0xFFFFF8, 0x1000007]]}}),
+    # 33 records apart are more ranges than the list holds; the records that follow fill the gaps.
+    ("s2_ranges_exact_again_once_the_gaps_are_filled", ["-ran", "1000,100F"],
+     HDR + s2(0x1000, 16) + "".join(s2(0x2000 + 32 * i, 16) for i in range(33)) +
+     "".join(s2(0x2010 + 32 * i, 16) for i in range(32)) + END,
+     {"file.s2_ranges": {"bytes": 16 + 33 * 32 - 16, "joined": False, "ranges": [[0x1000, 0x100F], [0x2000, 0x240F]]}}),
+    ("s1_s3_ranges_exact_again_once_the_gaps_are_filled", ["-ran", "1000,100F"],
+     HDR + s2(0x1000, 16) + "".join(record("S1", 0x2000 + 8 * i, range(4)) for i in range(40)) +
+     "".join(record("S3", 0x2004 + 8 * i, range(4)) for i in range(39)) + END,
+     {"file.s1_s3_ranges": {"bytes": 40 * 8 - 4, "joined": False, "ranges": [[0x2000, 0x213B]]}}),
+
     # --- fixes and the exit status -------------------------------------------------------------
     # The record mhxsum patches holds the value, a later one does not: a loader leaves that.
     ("value_held_by_the_patched_record_only", ["-ran", "1000,1003", "-p", "1002"],
