@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "info/htmlReport.h"
+#include "info/s2DataMap.h"
 #include "scan/hexText.h"
 
 // The check word's value as the file holds it now, when both bytes are there: from the records a
@@ -83,37 +84,41 @@ uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) {
     return u32Held;
 }
 
-// The S2 data outside every block: the addresses of the S2 ranges that no block holds, and the
-// first stretch of them (first > last for none).
+// The S2 data outside every block: the addresses S2 data records hold that no block holds, their
+// stretches, and the first stretch (first > last for none): between the blocks from the S2 data
+// map, then above the 24-bit space.
 struct OutsideData {
     uint64_t u64Addresses;
     uint32_t u32Stretches;
     uint64_t u64First, u64Last;
+    uint64_t u64End;  // the address after the last stretch
 };
+
+// Adds addresses above those added before: a stretch of its own, or the last one going on.
+static void addOutside(OutsideData& outside, uint64_t u64First, uint64_t u64Last) {
+    outside.u64Addresses += u64Last - u64First + 1;
+    if ((outside.u32Stretches == 0 || u64First != outside.u64End) && outside.u32Stretches++ == 0)
+        outside.u64First = u64First;
+    if (outside.u32Stretches == 1) outside.u64Last = u64Last;
+    outside.u64End = u64Last + 1;
+}
 
 static OutsideData s2OutsideBlocks(const InfoResult& result) {
     const RunSettings& settings = *result.pSettings;
-    const DataRanges& ranges = result.pSurvey->s2Ranges;
-    OutsideData outside{0, 0, 1, 0};
-    for (uint32_t u32Range = 0; u32Range < ranges.u32Count; u32Range++) {
-        // Walk the range past the blocks, in ascending order, a stretch at a time.
-        uint64_t u64From = ranges.u64First[u32Range];
-        const uint64_t u64To = ranges.u64Last[u32Range];
-        for (uint32_t u32Index = 0; u32Index <= settings.u8AddressCount && u64From <= u64To; u32Index += 2) {
-            const uint64_t u64BlockFirst = u32Index < settings.u8AddressCount ? settings.u32AddressList[u32Index] : u64To + 1;
-            const uint64_t u64BlockLast = u32Index < settings.u8AddressCount ? settings.u32AddressList[u32Index + 1] : u64To;
-            if (u64BlockLast < u64From) continue;
-            const uint64_t u64StretchLast = (u64BlockFirst <= u64To ? u64BlockFirst : u64To + 1) - 1;
-            if (u64BlockFirst > u64From) {
-                if (outside.u32Stretches++ == 0) {
-                    outside.u64First = u64From;
-                    outside.u64Last = u64StretchLast;
-                }
-                outside.u64Addresses += u64StretchLast - u64From + 1;
-            }
-            u64From = u64BlockLast + 1;
-        }
+    OutsideData outside{0, 0, 1, 0, 0};
+    for (uint32_t u32Index = 0; u32Index <= settings.u8AddressCount; u32Index += 2) {
+        // The addresses before this block (after the last block: up to 0xFFFFFF).
+        const uint64_t u64From = u32Index == 0 ? 0 : uint64_t{settings.u32AddressList[u32Index - 1]} + 1;
+        const uint64_t u64To = u32Index < settings.u8AddressCount ? uint64_t{settings.u32AddressList[u32Index]} : 0x1000000;
+        uint64_t u64At = u64From;
+        uint32_t u32RunFirst = 0;
+        uint32_t u32RunLast = 0;
+        while (u64To > u64From && nextS2DataRun(u64At, static_cast<uint32_t>(u64To - 1), u32RunFirst, u32RunLast))
+            addOutside(outside, u32RunFirst, u32RunLast);
     }
+    const ExactRanges& beyond = result.pSurvey->s2Beyond;
+    for (uint32_t u32Range = 0; u32Range < beyond.u32Count; u32Range++)
+        addOutside(outside, beyond.u64First[u32Range], beyond.u64Last[u32Range]);
     return outside;
 }
 
@@ -714,11 +719,10 @@ static void printFileText(const InfoResult& result) {
                static_cast<unsigned long long>(survey.u64S2Last));
     const OutsideData outside = s2OutsideBlocks(result);
     if (outside.u32Stretches != 0)
-        printf("  S2 data outside the blocks: %llu byte%s in %u stretch%s, the first 0x%06llX-0x%06llX%s\n",
+        printf("  S2 data outside the blocks: %llu byte%s in %u stretch%s, the first 0x%06llX-0x%06llX\n",
                static_cast<unsigned long long>(outside.u64Addresses), outside.u64Addresses == 1 ? "" : "s",
                outside.u32Stretches, outside.u32Stretches == 1 ? "" : "es", static_cast<unsigned long long>(outside.u64First),
-               static_cast<unsigned long long>(outside.u64Last),
-               survey.s2Ranges.u8Joined ? " (at most: ranges close together were joined)" : "");
+               static_cast<unsigned long long>(outside.u64Last));
     if (survey.u64OtherFirst <= survey.u64OtherLast)
         printf("  S1 and S3 data: 0x%06llX-0x%06llX\n", static_cast<unsigned long long>(survey.u64OtherFirst),
                static_cast<unsigned long long>(survey.u64OtherLast));

@@ -120,7 +120,18 @@ ROWS = [
      record("S1", 0x2000, range(8)) + END,
      {"file.s1_s3_ranges": {"bytes": 24, "joined": False, "ranges": [[0x2000, 0x2017]]}}),
     ("s2_data_above_the_24_bit_space", ["-ran", "1000,100F"], HDR + s2(0x1000, 16) + s2(0xFFFFF8, 16) + s2(0xFFFFF8, 12) + END,
-     {"file.s2_ranges": {"bytes": 32, "joined": False, "ranges": [[0x1000, 0x100F], [0xFFFFF8, 0x1000007]]}}),
+     {"file.s2_ranges": {"bytes": 32, "joined": False, "ranges": [[0x1000, 0x100F], [0xFFFFF8, 0x1000007]]},
+      "file.s2_outside_blocks": {"bytes": 16, "stretches": 1, "first": [0xFFFFF8, 0x1000007]}}),
+    # Outside the blocks: each address once, and every stretch, also where the ranges are joined.
+    ("s2_outside_blocks_each_address_once", ["-ran", "1000,100F"],
+     HDR + s2(0x100, 16) + s2(0x100, 16) + s2(0xFF0, 32) + s2(0x1010, 16) + END,
+     {"file.s2_outside_blocks": {"bytes": 48, "stretches": 3, "first": [0x100, 0x10F]}},
+     {"text": ["  S2 data outside the blocks: 48 bytes in 3 stretches, the first 0x000100-0x00010F"]}),
+    ("s2_outside_blocks_in_more_stretches_than_ranges_are_listed", ["-ran", "1000,100F"],
+     HDR + s2(0x1000, 16) + "".join(s2(0x2000 + 32 * i, 16) for i in range(40)) + END,
+     {"file.s2_outside_blocks": {"bytes": 640, "stretches": 40, "first": [0x2000, 0x200F]}, "file.s2_ranges.joined": True,
+      "file.s2_ranges.bytes": 656},
+     {"text": ["  S2 data outside the blocks: 640 bytes in 40 stretches, the first 0x002000-0x00200F"]}),
     # 33 records apart are more ranges than the list holds; the records that follow fill the gaps.
     ("s2_ranges_exact_again_once_the_gaps_are_filled", ["-ran", "1000,100F"],
      HDR + s2(0x1000, 16) + "".join(s2(0x2000 + 32 * i, 16) for i in range(33)) +
