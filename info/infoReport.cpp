@@ -70,18 +70,11 @@ const char* algorithmName(const RunSettings& settings) {
     return settings.u8Algorithm == CheckAlgorithm::Crc16 ? "CRC16" : "Checksum";
 }
 
-// Addresses of the block that S2 data records hold: those counted or held and not counted by the
-// walk's records, and the check word's bytes where a data record holds them.
+// Addresses of the block that S2 data records hold, from the S2 data map: also those a record at
+// load address 0 held first, and the check word's bytes where a data record holds them.
 uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) {
     const RunSettings& settings = *result.pSettings;
-    const BlockCover& cover = result.blockCover[u32Block];
-    uint32_t u32Held = addressesIn(cover, Cover::Counted) + addressesIn(cover, Cover::AfterComplete) +
-                       addressesIn(cover, Cover::CompletingRecord);
-    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
-        if (result.pSurvey->checkByte[u32Byte].u32Holders != 0 &&
-            blockOf(settings, settings.u32CheckAddress + u32Byte) == u32Block + 1)
-            u32Held++;
-    return u32Held;
+    return s2DataIn(settings.u32AddressList[2 * u32Block], settings.u32AddressList[2 * u32Block + 1]);
 }
 
 // The S2 data outside every block: the addresses S2 data records hold that no block holds, their

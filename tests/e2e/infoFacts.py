@@ -142,6 +142,11 @@ ROWS = [
      "".join(record("S3", 0x2004 + 8 * i, range(4)) for i in range(39)) + END,
      {"file.s1_s3_ranges": {"bytes": 40 * 8 - 4, "joined": False, "ranges": [[0x2000, 0x213B]]}}),
 
+    # Records at load address 0 hold addresses too: an S2 data record after them holds them as well.
+    ("held_by_s2_after_a_record_at_load_address_0", ["-ran", "2,2F"], HDR + s2(0, 16) + s2(0x20, 16) + s2(0x8, 8) + END,
+     {"blocks.0.held_by_s2": 24, "blocks.0.held_not_counted.address_zero": 14, "blocks.0.counted": 16},
+     {"text": ["  held by S2 records        24"]}),
+
     # --- fixes and the exit status -------------------------------------------------------------
     # The record mhxsum patches holds the value, a later one does not: a loader leaves that.
     ("value_held_by_the_patched_record_only", ["-ran", "1000,1003", "-p", "1002"],
