@@ -303,6 +303,15 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     return u32Bytes;
 }
 
+// A record at load address 0 that the walk reads by its rule where its line is no record of its
+// own (characters after its checksum, or a piece of a longer line): its addresses, its order and
+// its place after the termination record, as the walk reads it.
+static void surveyZeroRecord(ImageSurvey& survey, const S2Record& record, uint64_t u64Line, const WalkInput& input) {
+    if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
+    noteOrder(survey, survey.u64PreviousDataEnd, 0, record.u8S2DataCount, u64Line);
+    markRecord(0, record.u8S2DataCount - 1u, Cover::AddressZero, input);
+}
+
 // The facts of the long line gathered so far, if any: a line of its own from its first piece on.
 static void endLongLine(ImageSurvey& survey, const WalkInput& input) {
     if (!survey.u8InLongLine) return;
@@ -349,20 +358,20 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     const bool bLongLine = bPiece || survey.u8PieceBefore;
     if (bPiece && !survey.u8PieceBefore) noteFact(survey.longLine, u64Line);
     survey.u8PieceBefore = bPiece;
+    // A record at load address 0 is read by the walk's rule like any other, and never fed; the
+    // whole-line facts hold it already when its text decodes as a record.
+    const bool bZeroRecord = record.u8S2DataCount != 0 && !bWalkRecord && !record.u8Truncated;
     if (bLongLine && record.u8S2DataCount != 0) {
         endLongLine(survey, input);
         const uint32_t u32Decoded =
             surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
-        // A record at load address 0 is read by the walk's rule like any other, and never fed; the
-        // whole-line facts hold it already when its text decodes as a record.
-        if (!bWalkRecord && !record.u8Truncated && u32Decoded == 0) {
-            noteOrder(survey, survey.u64PreviousDataEnd, 0, record.u8S2DataCount, u64Line);
-            markRecord(0, record.u8S2DataCount - 1u, Cover::AddressZero, input);
-        }
+        if (bZeroRecord && u32Decoded == 0) surveyZeroRecord(survey, record, u64Line, input);
         return;
     }
     if (!bLongLine) {
-        surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
+        const uint32_t u32Decoded =
+            surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
+        if (bZeroRecord && u32Decoded == 0) surveyZeroRecord(survey, record, u64Line, input);
         return;
     }
     if (!survey.u8InLongLine) {

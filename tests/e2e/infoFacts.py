@@ -147,6 +147,15 @@ ROWS = [
      {"blocks.0.held_by_s2": 24, "blocks.0.held_not_counted.address_zero": 14, "blocks.0.counted": 16},
      {"text": ["  held by S2 records        24"]}),
 
+    # A record at load address 0 that the line rule reads past blanks or a lone CR after its
+    # checksum is such a record all the same: its addresses, its order, after the termination record.
+    ("record_at_load_address_0_read_past_blanks", ["-ran", "2,2F"], HDR + s2(0x10, 16) + s2(0, 16, "  \r\n") + s2(0x20, 16) + END,
+     {"blocks.0.held_not_counted.address_zero": 14, "blocks.0.holes.bytes": 0, "file.out_of_order": {"count": 1, "first_line": 3}}),
+    ("record_at_load_address_0_read_past_a_lone_cr", ["-ran", "2,2F"],
+     HDR + s2(0x10, 16) + END + s2(0, 16, "\rx\r\n") + s2(0x20, 16) + END,
+     {"blocks.0.held_not_counted.address_zero": 14, "blocks.0.holes.bytes": 0, "file.out_of_order": {"count": 1, "first_line": 4},
+      "file.data_after_termination": {"count": 2, "first_line": 4}}),
+
     # --- fixes and the exit status -------------------------------------------------------------
     # The record mhxsum patches holds the value, a later one does not: a loader leaves that.
     ("value_held_by_the_patched_record_only", ["-ran", "1000,1003", "-p", "1002"],
