@@ -26,6 +26,7 @@ struct BlockFacts {
     uint64_t u64EnteredLine;    // 0 when the walk never entered the block
     uint64_t u64CompletedLine;  // 0 when the walk never completed it
     uint64_t u64BytesFed;       // bytes fed into the value, an address fed twice counting twice
+    uint32_t u32HeldByS2;       // addresses of the block that S2 data records hold, once the survey is done
 };
 
 // The records that hold one byte of the check word.

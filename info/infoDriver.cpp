@@ -110,9 +110,12 @@ static void describeBlocks() {
             if (u32Check >= settings.u32AddressList[u32Index] && u32Check <= settings.u32AddressList[u32Index + 1])
                 markCheckWord(u32Check);
     }
-    for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
+    for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2) {
         describeBlock(settings.u32AddressList[u32Index], settings.u32AddressList[u32Index + 1],
                       result.blockCover[u32Index / 2]);
+        survey.block[u32Index / 2].u32HeldByS2 =
+            s2DataIn(settings.u32AddressList[u32Index], settings.u32AddressList[u32Index + 1]);
+    }
 }
 
 // Adds the kinds of a --allow list to the allowed ones. False, after a message, for a name that is

@@ -72,10 +72,7 @@ const char* algorithmName(const RunSettings& settings) {
 
 // Addresses of the block that S2 data records hold, from the S2 data map: also those a record at
 // load address 0 held first, and the check word's bytes where a data record holds them.
-uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) {
-    const RunSettings& settings = *result.pSettings;
-    return s2DataIn(settings.u32AddressList[2 * u32Block], settings.u32AddressList[2 * u32Block + 1]);
-}
+uint32_t heldByS2(const InfoResult& result, uint32_t u32Block) { return result.pSurvey->block[u32Block].u32HeldByS2; }
 
 // The S2 data outside every block: the addresses S2 data records hold that no block holds, their
 // stretches, and the first stretch (first > last for none): between the blocks from the S2 data

@@ -65,18 +65,27 @@ void markS2Data(uint32_t u32First, uint32_t u32Last) {
     u64Held[u32LastWord] |= wordMask(u32LastWord, uint64_t{u32LastWord} * 64, u32Last);
 }
 
+// The word after the last of u32Word's region, or after u32LastWord if that comes first.
+static inline uint32_t regionEndBefore(uint32_t u32Word, uint32_t u32LastWord) {
+    const uint32_t u32RegionEnd = (u32Word / u32RegionWords + 1) * u32RegionWords;
+    return u32RegionEnd < u32LastWord + 1 ? u32RegionEnd : u32LastWord + 1;
+}
+
 uint32_t s2DataIn(uint32_t u32First, uint32_t u32Last) {
     uint32_t u32Held = 0;
     uint64_t u64From = u32First;
     while (u64From <= u32Last) {
-        const uint32_t u32Word = static_cast<uint32_t>(u64From / 64);
-        if (!regionOpen(u32Word)) {
-            u64From = (uint64_t{u32Word / u32RegionWords} + 1) * u32RegionWords * 64;
-            continue;
+        uint32_t u32Word = static_cast<uint32_t>(u64From / 64);
+        const uint32_t u32End = regionEndBefore(u32Word, u32Last / 64);
+        if (regionOpen(u32Word)) {
+            u32Held += bitCount(u64Held[u32Word] & wordMask(u32Word, u64From, u32Last));
+            // The whole words after it in the region, but the last word of all, which may be cut.
+            for (u32Word++; u32Word < u32End && u32Word < u32Last / 64; u32Word++)
+                u32Held += u64Held[u32Word] == ~uint64_t{0} ? 64 : bitCount(u64Held[u32Word]);
+        } else {
+            u32Word = u32End;
         }
-        const uint64_t u64Bits = u64Held[u32Word] & wordMask(u32Word, u64From, u32Last);
-        u32Held += u64Bits == ~uint64_t{0} ? 64 : bitCount(u64Bits);
-        u64From = (uint64_t{u32Word} + 1) * 64;
+        u64From = uint64_t{u32Word} * 64;
     }
     return u32Held;
 }
@@ -84,16 +93,21 @@ uint32_t s2DataIn(uint32_t u32First, uint32_t u32Last) {
 // The first address at or after u64From, at most u32Last, that is held (bHeld) or not; u32Last + 1
 // when there is none.
 static uint64_t nextWith(uint64_t u64From, uint32_t u32Last, bool bHeld) {
+    const uint64_t u64Passed = bHeld ? 0 : ~uint64_t{0};  // a word with no address of those sought
     while (u64From <= u32Last) {
-        const uint32_t u32Word = static_cast<uint32_t>(u64From / 64);
+        uint32_t u32Word = static_cast<uint32_t>(u64From / 64);
+        const uint32_t u32End = regionEndBefore(u32Word, u32Last / 64);
         if (!regionOpen(u32Word)) {
             if (!bHeld) return u64From;
-            u64From = (uint64_t{u32Word / u32RegionWords} + 1) * u32RegionWords * 64;
+            u64From = uint64_t{u32End} * 64;
             continue;
         }
         const uint64_t u64Bits = (bHeld ? u64Held[u32Word] : ~u64Held[u32Word]) & wordMask(u32Word, u64From, u32Last);
         if (u64Bits != 0) return uint64_t{u32Word} * 64 + static_cast<uint32_t>(__builtin_ctzll(u64Bits));
-        u64From = (uint64_t{u32Word} + 1) * 64;
+        // Whole words with none of those sought are passed at once.
+        for (u32Word++; u32Word < u32End && u64Held[u32Word] == u64Passed; u32Word++) {
+        }
+        u64From = uint64_t{u32Word} * 64;
     }
     return uint64_t{u32Last} + 1;
 }
