@@ -130,7 +130,10 @@ static inline void noteData(ImageSurvey& survey, bool bS2, uint64_t u64First, ui
     if (!bS2) {
         addExactRange(survey.otherExact, u64First, u64Last);
     } else {
-        if (u64First <= 0xFFFFFF) markS2Data(static_cast<uint32_t>(u64First), u64Last < 0xFFFFFF ? static_cast<uint32_t>(u64Last) : 0xFFFFFF);
+        // The S2 data map holds the 24-bit space; a record at its top, or an address field of other
+        // characters, reaches beyond it.
+        if (u64First <= 0xFFFFFF)
+            markS2Data(static_cast<uint32_t>(u64First), u64Last < 0xFFFFFF ? static_cast<uint32_t>(u64Last) : 0xFFFFFF);
         if (u64Last > 0xFFFFFF) addExactRange(survey.s2Beyond, u64First > 0xFFFFFF ? u64First : 0x1000000, u64Last);
     }
     if (survey.u8TrackLines && pInput != nullptr) noteCellLines(survey, u64First, u64Last, u64Line, *pInput);
