@@ -38,25 +38,14 @@ static bool heldByRecord(const InfoRun& run, uint32_t u32Address) {
     return run.survey.checkByte[u32Address - run.settings.u32CheckAddress].u32Holders != 0;
 }
 
-// Addresses of the block that S2 data records hold: those counted or held and not counted by the
-// walk's records, and the check word's bytes where a data record holds them.
-static uint32_t heldByS2(const InfoRun& run, uint32_t u32Block) {
-    const BlockCover& cover = run.facts.block[u32Block].cover;
-    uint32_t u32Held = addressesIn(cover, Cover::Counted) + addressesIn(cover, Cover::AfterComplete) +
-                       addressesIn(cover, Cover::CompletingRecord);
-    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
-        if (run.survey.checkByte[u32Byte].u32Holders != 0 &&
-            blockOf(run.settings, run.settings.u32CheckAddress + u32Byte) == u32Block + 1)
-            u32Held++;
-    return u32Held;
-}
-
 // What a block holds besides its counts: whether it holds any byte of the image, whether a fill
 // completes it, whether a record holds its last address; and the first runs of its holes.
 static void blockFacts(InfoRun& run, uint32_t u32Block) {
     BlockReport& block = run.facts.block[u32Block];
     const BlockCover& cover = block.cover;
-    block.u32HeldByS2 = heldByS2(run, u32Block);
+    // From the S2 data map: also the addresses a record at load address 0 held first, and the check
+    // word's bytes where a data record holds them.
+    block.u32HeldByS2 = s2DataIn(run.s2Data, block.u32First, block.u32Last);
     block.u8WithoutData = block.u32HeldByS2 == 0 && heldNotCounted(cover.u32Addresses) == 0;
     // A fill completes S2 data, or S1 and S3 data once they are written as S2; a block with
     // neither has nothing to complete.
@@ -101,28 +90,33 @@ static void checkWordFacts(InfoRun& run) {
     word.u8HoldsValue = word.u8FileHoldsValue && word.u8Loaded && word.u16Loaded == outcome.u16Value;
 }
 
-// The addresses of the S2 ranges that no block holds, and the first stretch of them.
-static OutsideData s2OutsideBlocks(const RunSettings& settings, const DataRanges& ranges) {
-    OutsideData outside{0, 0, 1, 0};
-    for (uint32_t u32Range = 0; u32Range < ranges.u32Count; u32Range++) {
-        // Walk the range past the blocks, in ascending order, a stretch at a time.
-        uint64_t u64From = ranges.u64First[u32Range];
-        const uint64_t u64To = ranges.u64Last[u32Range];
-        for (uint32_t u32Index = 0; u32Index <= settings.u8AddressCount && u64From <= u64To; u32Index += 2) {
-            const uint64_t u64BlockFirst = u32Index < settings.u8AddressCount ? settings.u32AddressList[u32Index] : u64To + 1;
-            const uint64_t u64BlockLast = u32Index < settings.u8AddressCount ? settings.u32AddressList[u32Index + 1] : u64To;
-            if (u64BlockLast < u64From) continue;
-            const uint64_t u64StretchLast = (u64BlockFirst <= u64To ? u64BlockFirst : u64To + 1) - 1;
-            if (u64BlockFirst > u64From) {
-                if (outside.u32Stretches++ == 0) {
-                    outside.u64First = u64From;
-                    outside.u64Last = u64StretchLast;
-                }
-                outside.u64Addresses += u64StretchLast - u64From + 1;
-            }
-            u64From = u64BlockLast + 1;
-        }
+// Adds addresses above those added before: a stretch of its own, or the last one going on.
+static void addOutside(OutsideData& outside, uint64_t u64First, uint64_t u64Last) {
+    outside.u64Addresses += u64Last - u64First + 1;
+    if ((outside.u32Stretches == 0 || u64First != outside.u64End) && outside.u32Stretches++ == 0)
+        outside.u64First = u64First;
+    if (outside.u32Stretches == 1) outside.u64Last = u64Last;
+    outside.u64End = u64Last + 1;
+}
+
+// The addresses S2 data records hold that no block holds, their stretches, and the first stretch:
+// between the blocks from the S2 data map, then above the 24-bit space.
+static OutsideData s2OutsideBlocks(const InfoRun& run) {
+    const RunSettings& settings = run.settings;
+    OutsideData outside{0, 0, 1, 0, 0};
+    for (uint32_t u32Index = 0; u32Index <= settings.u8AddressCount; u32Index += 2) {
+        // The addresses before this block (after the last block: up to 0xFFFFFF).
+        const uint64_t u64From = u32Index == 0 ? 0 : uint64_t{settings.u32AddressList[u32Index - 1]} + 1;
+        const uint64_t u64To = u32Index < settings.u8AddressCount ? uint64_t{settings.u32AddressList[u32Index]} : 0x1000000;
+        uint64_t u64At = u64From;
+        uint32_t u32RunFirst = 0;
+        uint32_t u32RunLast = 0;
+        while (u64To > u64From && nextS2DataRun(run.s2Data, u64At, static_cast<uint32_t>(u64To - 1), u32RunFirst, u32RunLast))
+            addOutside(outside, u32RunFirst, u32RunLast);
     }
+    const ExactRanges& beyond = run.survey.s2Beyond;
+    for (uint32_t u32Range = 0; u32Range < beyond.u32Count; u32Range++)
+        addOutside(outside, beyond.u64First[u32Range], beyond.u64Last[u32Range]);
     return outside;
 }
 
@@ -147,5 +141,5 @@ void computeFacts(InfoRun& run) {
         if (facts.format == ReportFormat::Html) drawBlock(run, u32Block);
     }
     checkWordFacts(run);
-    facts.s2Outside = s2OutsideBlocks(run.settings, run.survey.s2Ranges);
+    facts.s2Outside = s2OutsideBlocks(run);
 }

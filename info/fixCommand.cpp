@@ -238,6 +238,19 @@ void printJsonCommand(const FixCommand& command) {
     putchar(']');
 }
 
+// The code point of the well-formed UTF-8 sequence of u32Length bytes at pu8Text.
+static uint32_t utf8CodePoint(const unsigned char* pu8Text, uint32_t u32Length) {
+    uint32_t u32Code = pu8Text[0] & (0x7Fu >> u32Length);
+    for (uint32_t u32Byte = 1; u32Byte < u32Length; u32Byte++) u32Code = (u32Code << 6) | (pu8Text[u32Byte] & 0x3Fu);
+    return u32Code;
+}
+
+// A code point that HTML forbids in a page although UTF-8 can carry it: the C1 controls and the
+// noncharacters.
+static bool forbiddenInHtml(uint32_t u32Code) {
+    return u32Code <= 0x9F || (u32Code >= 0xFDD0 && u32Code <= 0xFDEF) || (u32Code & 0xFFFEu) == 0xFFFEu;
+}
+
 void printHtmlText(const char* pcText) { printHtmlText(pcText, strlen(pcText)); }
 
 void printHtmlText(const char* pcText, size_t uLength) {
@@ -245,7 +258,12 @@ void printHtmlText(const char* pcText, size_t uLength) {
     for (const unsigned char* pcChar = reinterpret_cast<const unsigned char*>(pcText); pcChar < pcEnd; pcChar++) {
         const uint32_t u32Sequence = *pcChar >= 0x80 ? utf8Length(pcChar) : 0;
         if (u32Sequence != 0 && u32Sequence <= static_cast<size_t>(pcEnd - pcChar)) {
-            fwrite(pcChar, 1, u32Sequence, stdout);
+            if (forbiddenInHtml(utf8CodePoint(pcChar, u32Sequence))) {
+                // Named byte by byte, as the control characters of one byte are.
+                for (uint32_t u32Byte = 0; u32Byte < u32Sequence; u32Byte++) printf("\\x%02X", pcChar[u32Byte]);
+            } else {
+                fwrite(pcChar, 1, u32Sequence, stdout);
+            }
             pcChar += u32Sequence - 1;
             continue;
         }

@@ -57,8 +57,9 @@ const char* fixedImageName(const char* pcMhxFile);
 void printShellCommand(const FixCommand& command, bool bHtml = false);
 
 // Text as HTML text and attribute values take it: & < > " ' as references, well-formed UTF-8 as it
-// is, control characters and any other byte from 0x7F on as the four characters \xNN. The second
-// form takes uLength bytes (a NUL among them as \x00).
+// is, control characters (C1 ones too, even as UTF-8), noncharacters and any other byte from 0x7F
+// on as the four characters \xNN, a byte at a time. The second form takes uLength bytes (a NUL among
+// them as \x00).
 void printHtmlText(const char* pcText);
 void printHtmlText(const char* pcText, size_t uLength);
 

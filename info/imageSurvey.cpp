@@ -5,11 +5,13 @@
 #include <cstring>  // memset
 
 #include "info/coverageMap.h"
+#include "info/s2DataMap.h"
 #include "scan/hexText.h"
 
-void startSurvey(ImageSurvey& survey, CoverageMap& map, const WalkInput* pTrackLines) {
+void startSurvey(ImageSurvey& survey, CoverageMap& map, S2DataMap& s2Data, const WalkInput* pTrackLines) {
     memset(&survey, 0, sizeof(survey));
     survey.pMap = &map;
+    survey.pS2Data = &s2Data;
     survey.u64S2First = survey.u64OtherFirst = UINT64_MAX;
     if (pTrackLines == nullptr) return;
     survey.u8TrackLines = 1;
@@ -24,52 +26,81 @@ void startSurvey(ImageSurvey& survey, CoverageMap& map, const WalkInput* pTrackL
     }
 }
 
-// Adds u64First..u64Last to the ranges: most records follow the one before, and only widen the
-// last range.
-static void addDataRange(DataRanges& ranges, uint64_t u64First, uint64_t u64Last) {
-    ranges.u64Bytes += u64Last - u64First + 1;
-    uint32_t u32Count = ranges.u32Count;
-    if (u32Count != 0 && u64First >= ranges.u64First[u32Count - 1] && u64First <= ranges.u64Last[u32Count - 1] + 1) {
-        if (u64Last > ranges.u64Last[u32Count - 1]) ranges.u64Last[u32Count - 1] = u64Last;
-        return;
+// Adds u64First..u64Last to a list of at most u32Max ranges (arrays of u32Max + 1): most records
+// follow the one before, and only widen the last range. Returns true when it joined the two
+// closest ranges to keep to u32Max.
+static bool addRange(uint64_t* pu64First, uint64_t* pu64Last, uint32_t& u32Ranges, uint32_t u32Max, uint64_t u64First,
+                     uint64_t u64Last) {
+    uint32_t u32Count = u32Ranges;
+    if (u32Count != 0 && u64First >= pu64First[u32Count - 1] && u64First <= pu64Last[u32Count - 1] + 1) {
+        if (u64Last > pu64Last[u32Count - 1]) pu64Last[u32Count - 1] = u64Last;
+        return false;
     }
     // In its place in ascending order, then joined with every range it overlaps or touches.
     uint32_t u32At = 0;
-    while (u32At < u32Count && ranges.u64First[u32At] < u64First) u32At++;
+    while (u32At < u32Count && pu64First[u32At] < u64First) u32At++;
     for (uint32_t u32Move = u32Count; u32Move > u32At; u32Move--) {
-        ranges.u64First[u32Move] = ranges.u64First[u32Move - 1];
-        ranges.u64Last[u32Move] = ranges.u64Last[u32Move - 1];
+        pu64First[u32Move] = pu64First[u32Move - 1];
+        pu64Last[u32Move] = pu64Last[u32Move - 1];
     }
-    ranges.u64First[u32At] = u64First;
-    ranges.u64Last[u32At] = u64Last;
+    pu64First[u32At] = u64First;
+    pu64Last[u32At] = u64Last;
     u32Count++;
     uint32_t u32Kept = 0;
     for (uint32_t u32Range = 1; u32Range < u32Count; u32Range++) {
-        if (ranges.u64First[u32Range] <= ranges.u64Last[u32Kept] + 1) {
-            if (ranges.u64Last[u32Range] > ranges.u64Last[u32Kept]) ranges.u64Last[u32Kept] = ranges.u64Last[u32Range];
+        if (pu64First[u32Range] <= pu64Last[u32Kept] + 1) {
+            if (pu64Last[u32Range] > pu64Last[u32Kept]) pu64Last[u32Kept] = pu64Last[u32Range];
             continue;
         }
         u32Kept++;
-        ranges.u64First[u32Kept] = ranges.u64First[u32Range];
-        ranges.u64Last[u32Kept] = ranges.u64Last[u32Range];
+        pu64First[u32Kept] = pu64First[u32Range];
+        pu64Last[u32Kept] = pu64Last[u32Range];
     }
     u32Count = u32Kept + 1;
-    if (u32Count > u32MaxDataRanges) {
+    const bool bJoined = u32Count > u32Max;
+    if (bJoined) {
         // The two ranges with the smallest gap between them become one.
         uint32_t u32Closest = 0;
         for (uint32_t u32Range = 1; u32Range + 1 < u32Count; u32Range++)
-            if (ranges.u64First[u32Range + 1] - ranges.u64Last[u32Range] <
-                ranges.u64First[u32Closest + 1] - ranges.u64Last[u32Closest])
+            if (pu64First[u32Range + 1] - pu64Last[u32Range] < pu64First[u32Closest + 1] - pu64Last[u32Closest])
                 u32Closest = u32Range;
-        ranges.u64Last[u32Closest] = ranges.u64Last[u32Closest + 1];
+        pu64Last[u32Closest] = pu64Last[u32Closest + 1];
         for (uint32_t u32Move = u32Closest + 1; u32Move + 1 < u32Count; u32Move++) {
-            ranges.u64First[u32Move] = ranges.u64First[u32Move + 1];
-            ranges.u64Last[u32Move] = ranges.u64Last[u32Move + 1];
+            pu64First[u32Move] = pu64First[u32Move + 1];
+            pu64Last[u32Move] = pu64Last[u32Move + 1];
         }
         u32Count--;
-        ranges.u8Joined = 1;
     }
-    ranges.u32Count = u32Count;
+    u32Ranges = u32Count;
+    return bJoined;
+}
+
+static void addExactRange(ExactRanges& ranges, uint64_t u64First, uint64_t u64Last) {
+    if (addRange(ranges.u64First, ranges.u64Last, ranges.u32Count, u32MaxExactRanges, u64First, u64Last)) ranges.u8Joined = 1;
+}
+
+// Adds a range of data, apart from and above every range added before (or touching the last), to
+// the report's list: each address is counted once.
+static void addDataRange(DataRanges& ranges, uint64_t u64First, uint64_t u64Last) {
+    ranges.u64Bytes += u64Last - u64First + 1;
+    if (addRange(ranges.u64First, ranges.u64Last, ranges.u32Count, u32MaxDataRanges, u64First, u64Last)) ranges.u8Joined = 1;
+}
+
+// The report's ranges: S2 data from the S2 data map and above it, S1 and S3 data as read.
+static void makeDataRanges(ImageSurvey& survey) {
+    uint64_t u64From = 0;
+    uint32_t u32RunFirst = 0;
+    uint32_t u32RunLast = 0;
+    while (nextS2DataRun(*survey.pS2Data, u64From, 0xFFFFFF, u32RunFirst, u32RunLast)) addDataRange(survey.s2Ranges, u32RunFirst, u32RunLast);
+    const struct {
+        const ExactRanges* pFrom;
+        DataRanges* pTo;
+    } lists[] = {{&survey.s2Beyond, &survey.s2Ranges}, {&survey.otherExact, &survey.otherRanges}};
+    for (const auto& list : lists) {
+        for (uint32_t u32Range = 0; u32Range < list.pFrom->u32Count; u32Range++)
+            addDataRange(*list.pTo, list.pFrom->u64First[u32Range], list.pFrom->u64Last[u32Range]);
+        if (list.pFrom->u8Joined) list.pTo->u8Joined = 1;
+    }
 }
 
 // Notes the line of a record that holds u64First..u64Last in the cells of the blocks it touches.
@@ -98,7 +129,13 @@ static inline void noteData(ImageSurvey& survey, bool bS2, uint64_t u64First, ui
     uint64_t& u64SpanLast = bS2 ? survey.u64S2Last : survey.u64OtherLast;
     if (u64First < u64SpanFirst) u64SpanFirst = u64First;
     if (u64Last > u64SpanLast) u64SpanLast = u64Last;
-    addDataRange(bS2 ? survey.s2Ranges : survey.otherRanges, u64First, u64Last);
+    if (!bS2) {
+        addExactRange(survey.otherExact, u64First, u64Last);
+    } else {
+        if (u64First <= 0xFFFFFF)
+            markS2Data(*survey.pS2Data, static_cast<uint32_t>(u64First), u64Last < 0xFFFFFF ? static_cast<uint32_t>(u64Last) : 0xFFFFFF);
+        if (u64Last > 0xFFFFFF) addExactRange(survey.s2Beyond, u64First > 0xFFFFFF ? u64First : 0x1000000, u64Last);
+    }
     if (survey.u8TrackLines && pInput != nullptr) noteCellLines(survey, u64First, u64Last, u64Line, *pInput);
 }
 
@@ -310,7 +347,8 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     // A loader writes every whole data record, whichever mhxsum reads.
     noteLoadedCheckWord(survey, u64First, u8Bytes + 1 + u32AddressBytes, u32DataBytes, input);
     if (cType == '2' && u64First != 0) {
-        survey.u8UnreadS2 = 1;
+        // A line of no data bytes (a count of 4) is no record with a line end either.
+        survey.u8UnreadS2 = u32DataBytes != 0;
         return u32Bytes;
     }
     noteOrder(survey, survey.u64PreviousDataEnd, u64First, u32DataBytes, u64Line);
@@ -320,6 +358,15 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     markRecord(survey, static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64Last < 0xFFFFFF ? u64Last : 0xFFFFFF),
                cType == '2' ? Cover::AddressZero : Cover::OtherRecordType, input);
     return u32Bytes;
+}
+
+// A record at load address 0 that the walk reads by its rule where its line is no record of its
+// own (characters after its checksum, or a piece of a longer line): its addresses, its order and
+// its place after the termination record, as the walk reads it.
+static void surveyZeroRecord(ImageSurvey& survey, const S2Record& record, uint64_t u64Line, const WalkInput& input) {
+    if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
+    noteOrder(survey, survey.u64PreviousDataEnd, 0, record.u8S2DataCount, u64Line);
+    markRecord(survey, 0, record.u8S2DataCount - 1u, Cover::AddressZero, input);
 }
 
 // The facts of the long line gathered so far, if any: a line of its own from its first piece on.
@@ -394,26 +441,29 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     const bool bLongLine = bPiece || survey.u8PieceBefore;
     if (bPiece && !survey.u8PieceBefore) noteFact(survey.longLine, u64Line);
     survey.u8PieceBefore = bPiece;
+    // A record at load address 0 is read by the walk's rule like any other, and never fed; the
+    // whole-line facts hold it already when its text decodes as a record.
+    const bool bZeroRecord = record.u8S2DataCount != 0 && !bWalkRecord && !record.u8Truncated;
     if (bLongLine && record.u8S2DataCount != 0 && !record.u8Truncated) {
         endLongLine(survey, input);
         const uint32_t u32Decoded =
             surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
-        // A record at load address 0 is read by the walk's rule like any other, and never fed; the
-        // whole-line facts hold it already when its text decodes as a record.
-        if (!bWalkRecord && !record.u8Truncated && u32Decoded == 0) {
-            noteOrder(survey, survey.u64PreviousDataEnd, 0, record.u8S2DataCount, u64Line);
-            markRecord(survey, 0, record.u8S2DataCount - 1u, Cover::AddressZero, input);
-        }
+        if (bZeroRecord && u32Decoded == 0) surveyZeroRecord(survey, record, u64Line, input);
         return;
     }
     if (!bLongLine) {
-        surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
+        const uint32_t u32Decoded =
+            surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
+        if (bZeroRecord && u32Decoded == 0) surveyZeroRecord(survey, record, u64Line, input);
         return;
     }
     gatherPiece(survey, span, u64Line, bPiece, input);
 }
 
-void endSurvey(ImageSurvey& survey, const WalkInput& input) { endLongLine(survey, input); }
+void endSurvey(ImageSurvey& survey, const WalkInput& input) {
+    endLongLine(survey, input);
+    makeDataRanges(survey);
+}
 
 
 // What the lines of a run of common record lines add up to, kept in registers while the run is

@@ -12,6 +12,7 @@
 #include "scan/mhxReader.h"
 
 struct CoverageMap;
+struct S2DataMap;
 
 constexpr uint32_t u32MaxHeaderChars = 64;
 // The longest S-record line: the type, then 256 bytes (count to checksum) in hex.
@@ -53,7 +54,17 @@ struct DataRanges {
     uint8_t u8Joined;
     uint64_t u64First[u32MaxDataRanges + 1];
     uint64_t u64Last[u32MaxDataRanges + 1];
-    uint64_t u64Bytes;  // data bytes of the records, an address held twice counting twice
+    uint64_t u64Bytes;  // the addresses the records hold, each once
+};
+
+// The same while the records are read, exact as long as the data lie apart in at most this many
+// ranges; the report's DataRanges are made from them at the end.
+constexpr uint32_t u32MaxExactRanges = 1024;
+struct ExactRanges {
+    uint32_t u32Count;
+    uint8_t u8Joined;  // there were more: the closest were joined, and the ranges hold their gaps
+    uint64_t u64First[u32MaxExactRanges + 1];
+    uint64_t u64Last[u32MaxExactRanges + 1];
 };
 
 // The lines of the records that hold addresses of each of a block's cells (a 256th of it): the
@@ -66,6 +77,7 @@ struct CellLines {
 
 struct ImageSurvey {
     CoverageMap* pMap;              // where the addresses each record holds are marked
+    S2DataMap* pS2Data;             // and the addresses S2 data records hold
     uint64_t u64Lines;
     uint64_t u64LfLines;
     uint64_t u64CrLfLines;
@@ -101,8 +113,10 @@ struct ImageSurvey {
     uint8_t u8CtrlZ;              // a 0x1A ended the file
     uint64_t u64CtrlZOffset;
     uint8_t u8AfterCtrlZ;         // bytes follow the 0x1A
-    DataRanges s2Ranges;          // S2 data records (not those at load address 0)
+    DataRanges s2Ranges;          // S2 data records (not those at load address 0), from the S2 data map
     DataRanges otherRanges;       // S1 and S3 data records
+    ExactRanges s2Beyond;         // S2 data above 0xFFFFFF, beyond the S2 data map
+    ExactRanges otherExact;       // S1 and S3 data, as read
     uint8_t u8TrackLines;         // keep cellLines
     CellLines cellLines[u32MaxAddresses / 2];
     uint32_t u32CellStart[u32MaxAddresses / 2][u32LineCells + 1];  // each cell's first address, then the block's end
@@ -110,9 +124,9 @@ struct ImageSurvey {
     CheckByteFacts checkByte[2];  // the check address and the address after it
 };
 
-// Starts a survey that marks addresses in map (cleared already); with pTrackLines, it keeps the
-// lines of the records in each cell of those blocks.
-void startSurvey(ImageSurvey& survey, CoverageMap& map, const WalkInput* pTrackLines = nullptr);
+// Starts a survey that marks addresses in map and s2Data (cleared already); with pTrackLines, it
+// keeps the lines of the records in each cell of those blocks.
+void startSurvey(ImageSurvey& survey, CoverageMap& map, S2DataMap& s2Data, const WalkInput* pTrackLines = nullptr);
 
 // The cell of a block that u32Address lies in.
 inline uint32_t lineCellOf(uint32_t u32BlockFirst, uint32_t u32BlockLast, uint32_t u32Address) {
@@ -120,7 +134,8 @@ inline uint32_t lineCellOf(uint32_t u32BlockFirst, uint32_t u32BlockLast, uint32
                                  (uint64_t{u32BlockLast} - u32BlockFirst + 1));
 }
 
-// Ends the survey at the end of the file: a long line still being gathered is a line too.
+// Ends the survey at the end of the file: a long line still being gathered is a line too; the
+// ranges of the data are made from what was read.
 void endSurvey(ImageSurvey& survey, const WalkInput& input);
 
 // Takes one line as the walk's listener hears it (a piece of a longer line counts as a line, as for

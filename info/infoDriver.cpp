@@ -79,9 +79,11 @@ static int readImage(InfoRun& run, FILE* pfMhxFile) {
     const RunSettings& settings = run.settings;
     run.listened = WalkInput{settings.u32AddressList, settings.u8AddressCount, settings.u8Algorithm,
                              settings.u32CheckAddress};
-    startSurvey(run.survey, run.map, run.facts.format == ReportFormat::Html ? &run.listened : nullptr);
-    for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2)
+    startSurvey(run.survey, run.map, run.s2Data, run.facts.format == ReportFormat::Html ? &run.listened : nullptr);
+    for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2) {
         prepareAddresses(run.map, settings.u32AddressList[u32Index], settings.u32AddressList[u32Index + 1]);
+        prepareS2Data(run.s2Data, settings.u32AddressList[u32Index], settings.u32AddressList[u32Index + 1]);
+    }
     const WalkListener listener{&run, true, onRun, onLine, onEnd};
     const int s32Failed = scanBlocks(pfMhxFile, run.listened, run.scanState, &listener);
     if (s32Failed != 0) fputs(pcMhxFileErrorMessage, stderr);
@@ -187,6 +189,7 @@ static void explainSilentStop(const SilentStop& stop) {
 // the options. The survey, the facts and the warnings are written afresh as the run goes.
 static void startRun(InfoRun& run, int s32Count, const char* const* ppcVector) {
     clearCoverageMap(run.map);
+    clearS2Data(run.s2Data);
     run.settings = RunSettings{};
     run.fileOptions.s32TokenCount = 0;
     initScanState(run.scanState);

@@ -83,6 +83,7 @@ struct OutsideData {
     uint64_t u64Addresses;
     uint32_t u32Stretches;
     uint64_t u64First, u64Last;
+    uint64_t u64End;  // the address after the last stretch
 };
 
 struct InfoFacts {

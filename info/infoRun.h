@@ -12,6 +12,7 @@
 #include "info/coverageMap.h"
 #include "info/imageSurvey.h"
 #include "info/infoFacts.h"
+#include "info/s2DataMap.h"
 #include "info/warningList.h"
 #include "output/mhxPatcher.h"
 #include "scan/blockWalk.h"
@@ -27,6 +28,7 @@ struct InfoRun {
     WalkInput listened;                             // the walk's input, as its listener has it
     ImageSurvey survey;
     CoverageMap map;
+    S2DataMap s2Data;
     const char* pcArguments[u32MaxArguments + 1];  // mhxsum's options: the command line less mhxinfo's own
     char u8MhxsumName[u32MaxProgramName];
     InfoFacts facts;

@@ -107,10 +107,9 @@ static void printFile(const InfoFacts& facts) {
         printf("  S2 data: 0x%06llX-0x%06llX\n", ull(survey.u64S2First), ull(survey.u64S2Last));
     const OutsideData& outside = facts.s2Outside;
     if (outside.u32Stretches != 0)
-        printf("  S2 data outside the blocks: %llu byte%s in %u stretch%s, the first 0x%06llX-0x%06llX%s\n",
+        printf("  S2 data outside the blocks: %llu byte%s in %u stretch%s, the first 0x%06llX-0x%06llX\n",
                ull(outside.u64Addresses), plural(outside.u64Addresses), outside.u32Stretches,
-               outside.u32Stretches == 1 ? "" : "es", ull(outside.u64First), ull(outside.u64Last),
-               survey.s2Ranges.u8Joined ? " (at most: ranges close together were joined)" : "");
+               outside.u32Stretches == 1 ? "" : "es", ull(outside.u64First), ull(outside.u64Last));
     if (survey.u64OtherFirst <= survey.u64OtherLast)
         printf("  S1 and S3 data: 0x%06llX-0x%06llX\n", ull(survey.u64OtherFirst), ull(survey.u64OtherLast));
     if (survey.skippedLines.u32Count != 0)

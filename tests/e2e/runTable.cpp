@@ -267,6 +267,9 @@ const Case cases[] = {
      "ERROR#302: MHX file cannot be opened for update: /dev/null\n", 1, {}, true},
     {"patch_incomplete_block_writes_nothing", {"-ran", "1000,2000", "-mhx", "a.mhx", "-p", "1009", "-d", "p.txt"},
      {{"a.mhx", IMG}}, "ERROR#104: MHX file does not contain all Flash block data\n", 1, {{"p.txt", MISSING}}},
+    // mhxsum stops at ERROR#104 before it would create the procedure file: no ERROR#105 follows.
+    {"incomplete_block_never_tries_the_procedure_file", {"-ran", "1000,2000", "-mhx", "a.mhx", "-d", "no/p.txt"},
+     {{"a.mhx", IMG}}, "ERROR#104: MHX file does not contain all Flash block data\n", 1, {}},
 
     // Procedure file
     {"procedure_file_after_patch", {"-ran", "1000,100A", "-mhx", "a.mhx", "-p", "1009", "-d", "p.txt"},
@@ -1350,6 +1353,9 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
     rows.back().args.insert(rows.back().args.end(), {"-p", "1010"});
     rows.push_back(one("check_word_held_again_later", "1000,1003", HDR + rec(0x1000, "11226D29") + rec(0x1002, "FFFF") + END));
     rows.back().args.insert(rows.back().args.end(), {"-p", "1002"});
+    // The patch keeps the algorithm: a CRC patched into a checksum image would not hold.
+    rows.push_back(one("checksum_image_with_a_hole", "1000,101F", HDR + rec(0x1000, D16) + rec(0x1018, "001122334455FFFF") + END));
+    rows.back().args.insert(rows.back().args.end(), {"-a", "CHECKSUM", "-p", "101E"});
     int fixesRun = 0;
     for (const Case& row : rows) {
         const Outcome text = runRow(row, "", infoPath, infoPath, {});

@@ -2,13 +2,15 @@
 # SPDX-License-Identifier: MIT
 """mhxinfo --html in a real browser: pages made from small pitfall images open in headless
 chromium with no console message; the DOM holds each block's segments (their count, their reasons,
-their addresses in the tooltips); a header and a file name made of HTML and script show as text and
-run nothing; narrow runs are drawn together with an honest note; every page is valid HTML (tidy);
+their addresses in the tooltips, and the lines of the records that lie there, also where a cell of
+the drawing holds several records); a header and a file name made of HTML and script show as text
+and run nothing; narrow runs are drawn together, a few at a time, with an honest note, and the
+segments cover each block from its first address to its last; every page is valid HTML (tidy);
 every table's rows have the same columns; an error message and a file name with line ends and other
 control characters read without a replacement character; and a screenshot of the example image's
-page, made as a user types the command (mhxinfo --html ...), is a PNG that is not blank. With --screenshot FILE it
-only writes that screenshot (the README's picture). Exits 77 (skipped) without chromium or tidy; in
-CI (CI=true), which installs them, that is a failure.
+page, made as a user types the command (mhxinfo --html ...), is a PNG that is not blank. With
+--screenshot FILE it only writes that screenshot (the README's picture). Exits 77 (skipped) without
+chromium or tidy; in CI (CI=true), which installs them, that is a failure.
 """
 import argparse
 import html.parser
@@ -58,6 +60,20 @@ PAGES = [
     ("check_word", ["-ran", "1000,100F", "-p", "1004"], HDR + data(0x1000, 0x100F) + END,
      [[("counted", 0x1000, 0x1003), ("check-word", 0x1004, 0x1005), ("counted", 0x1006, 0x100F)]]),
 ]
+# (address, data bytes) of the records of the cell_lines page, in file order, 0 bytes for a blank
+# line; and the tooltips of its block's segments.
+CELL_RECORDS = [(0x1000, 15), (0x100F, 1), (0x1010, 8), (0x1018, 8), (0x1020, 15), (0x102F, 1), (0, 0),
+                (0x1050, 16), (0x1040, 16), (0, 0), (0x1078, 8), (0x1070, 8), (0, 0), (0x10A0, 16), (0x10B0, 1),
+                (0, 0), (0x1FF0, 16)]
+CELL_TITLES = ["0x1000-0x102F, 48 bytes: counted; records on lines 2 to 7 lie here",
+               "0x1030-0x103F, 16 bytes: hole (no record holds it)",
+               "0x1040-0x105F, 32 bytes: counted; records on lines 9 to 10 lie here",
+               "0x1060-0x106F, 16 bytes: hole (no record holds it)",
+               "0x1070-0x107F, 16 bytes: counted; records on lines 12 to 13 lie here",
+               "0x1080-0x109F, 32 bytes: hole (no record holds it)",
+               "0x10A0-0x10B0, 17 bytes: counted; records on lines 15 to 16 lie here",
+               "0x10B1-0x1FEF, 3903 bytes: hole (no record holds it)",
+               "0x1FF0-0x1FFF, 16 bytes: counted; records on line 18 lie here"]
 # A header and a file name of HTML and script: shown as those characters, run as nothing.
 HOSTILE_HEADER = "<script>document.title='ran'</script>&amp;"
 HOSTILE_NAME = "\"><img src=x onerror=\"document.title='ran'\">.mhx"
@@ -137,6 +153,19 @@ def verdict_text(dom):
     return [re.sub(r"<[^>]+>", "", p) for p in paragraphs]
 
 
+def tiling_errors(drawn, first, last):
+    """Segments that do not follow one another from the block's first address to its last."""
+    errors = []
+    at = first
+    for kind, seg_first, seg_last, _ in drawn:
+        if seg_first != at or seg_last < seg_first:
+            errors.append("%s segment 0x%X-0x%X where 0x%X comes next" % (kind, seg_first, seg_last, at))
+        at = seg_last + 1
+    if at != last + 1:
+        errors.append("the segments end at 0x%X, the block at 0x%X" % (at - 1, last))
+    return errors
+
+
 def png_is_drawn(path):
     """The PNG decodes and holds more than a few distinct byte values: something is drawn."""
     with open(path, "rb") as handle:
@@ -211,15 +240,44 @@ def main():
                 "0x1900-0x1FFF, 1792 bytes: counted; records on lines 130 to 241 lie here"]
         if titles != want:
             failures.append("lines: titles %r, expected %r" % (titles, want))
-        # Narrow runs are drawn together, and the page says how many and what they hold.
+        # The lines in the tooltips where a cell of the drawing (a 256th of the block, 16 addresses
+        # here) holds several records: fed stretches read in one batch (a blank line ends each; the
+        # blank lines at the end let the last one be read in a batch too) whose records start and
+        # end on cell edges and on a cell's last address, and records out of order, whose first
+        # line lies in a later cell than their last.
+        page, _ = make_page(info, work, "cell_lines", ["-ran", "1000,1FFF"], HDR + "".join(
+            record("S2", a, bytes(n)) if n else "\r\n" for a, n in CELL_RECORDS) + "\r\n" * 64 + END)
+        dom, console = chromium(page, work, "--dump-dom")
+        failures += ["cell_lines: console: %s" % line for line in console]
+        titles = [title for block in segments(dom) for _, _, _, title in block]
+        if titles != CELL_TITLES:
+            failures.append("cell_lines: titles %r, expected %r" % (titles, CELL_TITLES))
+        # Narrow runs are drawn together, and the page says how many and what they hold: the
+        # segments cover the block from its first address to its last, one after the other, and a
+        # segment drawn together stays narrow.
         gaps = "".join(record("S2", a, bytes(6)) for a in range(0x1000, 0x5000, 8))
         page, _ = make_page(info, work, "narrow", ["-ran", "1000,4FFF"], HDR + gaps + END)
         dom, console = chromium(page, work, "--dump-dom")
         doms["narrow"] = dom
         failures += ["narrow: console: %s" % line for line in console]
-        mixed = [s for block in segments(dom) for s in block if s[0] == "mixed"]
+        drawn = [s for block in segments(dom) for s in block]
+        mixed = [s for s in drawn if s[0] == "mixed"]
         if not mixed or not all(re.match(r"\d+ runs of at most 6 bytes in 0x", s[3]) for s in mixed):
             failures.append("narrow: no honest mixed segments: %r" % mixed[:3])
+        failures += ["narrow: %s" % e for e in tiling_errors(drawn, 0x1000, 0x4FFF)]
+        for _, first, last, title in mixed:
+            # Held 6 bytes of every 8 from 0x1000: the runs, and their addresses, in the segment.
+            held = sum(1 for x in range(first, last + 1) if x % 8 < 6)
+            runs = sum(1 for x in range(first, last + 1) if x == first or x % 8 in (0, 6))
+            told = re.match(r"(\d+) runs of at most 6 bytes in 0x[0-9A-F]+-0x[0-9A-F]+, drawn together: ([^;]*)", title)
+            holds = told and dict((kind, int(n)) for n, kind in re.findall(r"(\d+) ([a-z-]+)", told.group(2)))
+            if not told or int(told.group(1)) != runs or holds != {"counted": held, "hole": last - first + 1 - held}:
+                failures.append("narrow: mixed segment %r: %d runs, %d counted and %d hole expected" % (
+                    title, runs, held, last - first + 1 - held))
+                break
+            if (last - first + 1) * 100 > 0x4000:
+                failures.append("narrow: mixed segment %r wider than 1%% of the block" % title)
+                break
         if len(dom) > 200000:
             failures.append("narrow: %d bytes of DOM" % len(dom))
         # HTML and script in the header and the file name: text, and nothing runs.

@@ -155,10 +155,10 @@ def check_ranges(report, records, blocks, where):
     listed = report["file"]["s2_ranges"]
     if not listed["joined"] and listed["ranges"] != ranges:
         sys.exit("%s: s2_ranges %r, model %r" % (where, listed["ranges"][:4], ranges[:4]))
-    if listed["bytes"] != sum(len(d) for a, d in records if a != 0):
+    if listed["bytes"] != len(held):
         sys.exit("%s: s2_ranges bytes %d" % (where, listed["bytes"]))
     outside = [x for x in held if not any(blocks[k] <= x <= blocks[k + 1] for k in range(0, len(blocks), 2))]
-    if not listed["joined"] and report["file"]["s2_outside_blocks"]["bytes"] != len(outside):
+    if report["file"]["s2_outside_blocks"]["bytes"] != len(outside):
         sys.exit("%s: s2_outside_blocks %r, model %d" % (where, report["file"]["s2_outside_blocks"], len(outside)))
 
 
