@@ -139,6 +139,12 @@ static void ruleCompletingRecord(RuleContext& rules, uint32_t u32Block) {
                  "it, and a record completes one block only; write that address as S2 and cut the records at block "
                  "boundaries",
                  u32Block + 1, u32Bytes, plural(u32Bytes), u32Earlier + 1, u32EarlierLast, uLine);
+    } else if (facts.block[u32Earlier].u8LastAddressLate) {
+        snprintf(u8Text, sizeof(u8Text),
+                 "block %u: %u byte%s not counted: block %u's last address 0x%X is held only by a record read after "
+                 "that block was complete, so line %llu, a record beyond it, completed it, and a record completes one "
+                 "block only; sort the image and cut the records at block boundaries",
+                 u32Block + 1, u32Bytes, plural(u32Bytes), u32Earlier + 1, u32EarlierLast, uLine);
     } else if (!facts.block[u32Earlier].u8LastAddressHeld) {
         snprintf(u8Text, sizeof(u8Text),
                  "block %u: %u byte%s not counted: block %u holds no byte at its last address 0x%X, so line %llu, a "

@@ -54,6 +54,7 @@ static void blockFacts(InfoRun& run, uint32_t u32Block) {
     block.u8LastAddressHeld = heldByRecord(run, block.u32Last);
     const Cover last = coverAt(run.map, block.u32Last);
     block.u8LastAddressUnread = last == Cover::OtherRecordType || last == Cover::AddressZero;
+    block.u8LastAddressLate = last == Cover::AfterComplete;
     block.u32ListedRuns = 0;
     if (run.facts.format != ReportFormat::Json) return;
     // The runs from the map itself, as many as a report should carry.

@@ -1520,6 +1520,12 @@ TEST(InfoTexts, SayWhatHoldsAnAddressAndWhyNothingIsRead) {
           "one at load address 0, which mhxsum does not read, so line 4, a record beyond it, completed it, and a record "
           "completes one block only; write that address as S2 and cut the records at block boundaries\n"},
          {"holds the last address of block 1"}},
+        {"last_address_read_after_its_block", {"-ran", "1000,100F,1010,102F"},
+         HDR + rec(0x1000, D16.substr(0, 30)) + rec(0x1010, D16) + rec(0x1020, D16) + rec(0x100F, "EE") + END,
+         {"warning: block 2: 16 bytes not counted: block 1's last address 0x100F is held only by a record read after "
+          "that block was complete, so line 3, a record beyond it, completed it, and a record completes one block only; "
+          "sort the image and cut the records at block boundaries\n"},
+         {"holds the last address of block 1"}},
         {"lines_ending_in_a_lone_cr", {"-ran", "1000,101F"}, crOnly,
          {"warning: block 1 (0x1000-0x101F) holds no byte of the image that mhxsum reads: the file's lines end in a CR "
           "alone (the first on line 1), which mhxsum reads as an ordinary character, not a line end; no command: save "
