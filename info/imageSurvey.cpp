@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // imageSurvey.cpp -- the facts of each line, and the addresses each record holds.
 #include "info/imageSurvey.h"  // own header first: it must compile on its own
+#include "info/surveyNotes.h"
 
 #include <cstring>  // memset
 
@@ -123,7 +124,7 @@ static void noteCellLines(ImageSurvey& survey, uint64_t u64First, uint64_t u64La
 
 // Where a data record's bytes lie: the span and ranges of its type's data, and, when kept, its line
 // in the block cells it touches.
-static inline void noteData(ImageSurvey& survey, bool bS2, uint64_t u64First, uint64_t u64Last, uint64_t u64Line,
+void noteData(ImageSurvey& survey, bool bS2, uint64_t u64First, uint64_t u64Last, uint64_t u64Line,
                             const WalkInput* pInput) {
     uint64_t& u64SpanFirst = bS2 ? survey.u64S2First : survey.u64OtherFirst;
     uint64_t& u64SpanLast = bS2 ? survey.u64S2Last : survey.u64OtherLast;
@@ -139,9 +140,6 @@ static inline void noteData(ImageSurvey& survey, bool bS2, uint64_t u64First, ui
     if (survey.u8TrackLines && pInput != nullptr) noteCellLines(survey, u64First, u64Last, u64Line, *pInput);
 }
 
-static void noteFact(LineFact& fact, uint64_t u64Line) {
-    if (fact.u32Count++ == 0) fact.u64FirstLine = u64Line;
-}
 
 // Any S-record line, decoded: its bytes from the count on, when every pair is two plain digits and
 // the count agrees with the length. Returns the number of bytes, or 0 for a line that is not such a
@@ -175,7 +173,7 @@ static void takeHeader(ImageSurvey& survey, const uint8_t* pu8Bytes, uint32_t u3
 }
 
 // Marks the block addresses of a record that holds u32First..u32Last and was not fed, with cover.
-static void markRecord(ImageSurvey& survey, uint32_t u32First, uint32_t u32Last, Cover cover, const WalkInput& input) {
+void markRecord(ImageSurvey& survey, uint32_t u32First, uint32_t u32Last, Cover cover, const WalkInput& input) {
     for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2) {
         const uint32_t u32BlockFirst = input.pu32AddressList[u32Index];
         const uint32_t u32BlockLast = input.pu32AddressList[u32Index + 1];
@@ -187,7 +185,7 @@ static void markRecord(ImageSurvey& survey, uint32_t u32First, uint32_t u32Last,
 
 // A data record of the walk: the part the walk fed is counted; its addresses in other blocks were
 // read and not fed, for the walk's reason.
-static void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, const WalkView& view,
+void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, const WalkView& view,
                            const WalkInput& input) {
     const uint32_t u32Last = u32Address + u32Count - 1u;
     const bool bFed = view.bWalking && view.bFed && view.u8BlockBefore < input.u8AddressCount;
@@ -212,7 +210,7 @@ static void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u3
 }
 
 // Notes the records that hold the check word's bytes.
-static void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data,
+void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data,
                           uint64_t u64Line, const WalkInput& input) {
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
         const uint32_t u32Offset = input.u32CheckAddress + u32Byte - u32Address;
@@ -244,14 +242,6 @@ static void noteLoadedCheckWord(ImageSurvey& survey, uint64_t u64First, const ui
     }
 }
 
-// Records that start below the end of the data record before them, which u64PreviousDataEnd holds
-// (the survey's own, or a run's tally of it).
-static inline void noteOrder(ImageSurvey& survey, uint64_t& u64PreviousDataEnd, uint64_t u64First, uint32_t u32Bytes,
-                             uint64_t u64Line) {
-    if (u32Bytes == 0) return;
-    if (u64First < u64PreviousDataEnd) noteFact(survey.outOfOrder, u64Line);
-    u64PreviousDataEnd = u64First + u32Bytes;
-}
 
 // The termination record (S7, S8, S9: the first one, and its start address), and data records
 // that follow it. u8Bytes holds the line's u32Bytes decoded bytes (0 when it does not decode).
@@ -463,175 +453,4 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
 void endSurvey(ImageSurvey& survey, const WalkInput& input) {
     endLongLine(survey, input);
     makeDataRanges(survey);
-}
-
-
-// What the lines of a run of common record lines add up to, kept in registers while the run is
-// surveyed and written to the survey once.
-struct PlainTally {
-    uint64_t u64Line;           // the number of the last line surveyed
-    uint64_t u64CrLfLines;      // lines ending in CR LF so far
-    uint64_t u64PreviousDataEnd;
-};
-
-static inline PlainTally startTally(const ImageSurvey& survey) {
-    return PlainTally{survey.u64Lines, 0, survey.u64PreviousDataEnd};
-}
-
-// Writes back what u32Lines common record lines added up to.
-static inline void endTally(ImageSurvey& survey, const PlainTally& tally, uint32_t u32Lines) {
-    survey.u64Lines = tally.u64Line;
-    survey.u64CrLfLines += tally.u64CrLfLines;
-    survey.u64LfLines += u32Lines - tally.u64CrLfLines;
-    survey.u64RecordsOfType[2] += u32Lines;
-    survey.u64S2RecordLines += u32Lines;
-    survey.u64PreviousDataEnd = tally.u64PreviousDataEnd;
-    survey.u8NoFinalLineEnd = 0;
-    survey.u8UnreadS2 = 0;
-}
-
-// The facts of a common record line as a line: its number, its line end, its checksum and its
-// address order (its type is S2). Returns its number.
-static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, uint32_t u32RawBytes, uint32_t u32Address,
-                                       uint32_t u32Count, bool bSound, const WalkInput& input, bool bNoteData = true) {
-    const uint64_t u64Line = ++tally.u64Line;
-    tally.u64CrLfLines += u32RawBytes == recordTextChars(u32Count) + 2;
-    if (!bSound) noteFact(survey.badChecksum, u64Line);
-    if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
-    if (bNoteData && u32Address != 0)
-        noteData(survey, true, u32Address, uint64_t{u32Address} + u32Count - 1, u64Line, &input);
-    noteOrder(survey, tally.u64PreviousDataEnd, u32Address, u32Count, u64Line);
-    return u64Line;
-}
-
-void surveyPlainRecord(ImageSurvey& survey, uint32_t u32RawBytes, uint32_t u32Address, uint32_t u32Count,
-                       const uint8_t* pu8Data, bool bSound, const WalkView& view, const WalkInput& input) {
-    PlainTally tally = startTally(survey);
-    const uint64_t u64Line = surveyPlainLine(survey, tally, u32RawBytes, u32Address, u32Count, bSound, input);
-    endTally(survey, tally, 1);
-    if (u32Address == 0) {
-        markRecord(survey, 0, u32Count - 1, Cover::AddressZero, input);
-        return;
-    }
-    markDataRecord(survey, u32Address, u32Count, view, input);
-    // Most records hold neither byte of the check word.
-    if (input.u32CheckAddress - u32Address < u32Count || input.u32CheckAddress + 1u - u32Address < u32Count)
-        noteCheckWord(survey, u32Address, u32Count, pu8Data, u64Line, input);
-}
-
-// Notes the lines of a fed stretch's records in the cells of their block. The records follow each
-// other without a gap, so a cell's first line is that of the first record that reaches into it, and
-// its last line that of the last record that starts before the next cell: the stretch's few cells
-// are walked, each crossing found by halving, without a division per record.
-static void noteStretchLines(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count,
-                             uint64_t u64FirstLine, uint32_t u32Block, const WalkInput& input) {
-    const uint32_t u32BlockFirst = input.pu32AddressList[2 * u32Block];
-    const uint32_t u32BlockLast = input.pu32AddressList[2 * u32Block + 1];
-    const uint32_t* pu32Start = survey.u32CellStart[u32Block];
-    CellLines& cells = survey.cellLines[u32Block];
-    const uint32_t u32LastRecord = u32First + u32Count - 1;
-    uint32_t u32From = batch.u32Address[u32First];
-    uint32_t u32To = batch.u32Address[u32LastRecord] + batch.u8DataCount[u32LastRecord] - 1;
-    if (u32To < u32BlockFirst || u32From > u32BlockLast) return;
-    if (u32From < u32BlockFirst) u32From = u32BlockFirst;
-    if (u32To > u32BlockLast) u32To = u32BlockLast;
-    // The record (of the stretch) that holds u32Address: the last one that starts at or below it.
-    const auto recordAt = [&](uint32_t u32Address) {
-        uint32_t u32Low = u32First;
-        uint32_t u32High = u32LastRecord;
-        while (u32Low < u32High) {
-            const uint32_t u32Middle = (u32Low + u32High + 1) / 2;
-            if (batch.u32Address[u32Middle] <= u32Address) {
-                u32Low = u32Middle;
-            } else {
-                u32High = u32Middle - 1;
-            }
-        }
-        return u32Low;
-    };
-    for (uint32_t u32Cell = lineCellOf(u32BlockFirst, u32BlockLast, u32From);
-         u32Cell < u32LineCells && pu32Start[u32Cell] <= u32To; u32Cell++) {
-        if (pu32Start[u32Cell] == pu32Start[u32Cell + 1]) continue;  // an empty cell of a small block
-        const uint32_t u32CellFrom = pu32Start[u32Cell] > u32From ? pu32Start[u32Cell] : u32From;
-        const uint32_t u32CellTo = pu32Start[u32Cell + 1] - 1 < u32To ? pu32Start[u32Cell + 1] - 1 : u32To;
-        if (cells.u64First[u32Cell] == 0) cells.u64First[u32Cell] = u64FirstLine + (recordAt(u32CellFrom) - u32First);
-        cells.u64Last[u32Cell] = u64FirstLine + (recordAt(u32CellTo) - u32First);
-    }
-}
-
-// The common case of a fed run, in one pass without a branch per record: every record's checksum
-// right, each record starting where the one before ends, the first not below the data before it.
-// Then nothing but counts changes, and the run is one stretch. Returns false, having changed
-// nothing, for any other run.
-static bool surveyPlainStretch(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count,
-                               const WalkView& view, const WalkInput& input) {
-    const uint32_t u32SpanFirst = batch.u32Address[u32First];
-    if (u32SpanFirst < survey.u64PreviousDataEnd) return false;
-    uint32_t u32Sound = 1;
-    uint32_t u32Apart = 0;  // records that do not start where the one before ends
-    uint32_t u32End = u32SpanFirst;
-    uint32_t u32Bytes = 0;
-    for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
-        const uint32_t u32DataCount = batch.u8DataCount[u32Record];
-        u32Sound &= batch.u8Sound[u32Record];
-        u32Apart += batch.u32Address[u32Record] != u32End;
-        u32End = batch.u32Address[u32Record] + u32DataCount;
-        u32Bytes += u32DataCount;
-    }
-    if (!u32Sound || u32Apart != 0) return false;
-    // Each line ends in LF or CR LF: the bytes the lines take beyond their text and an LF each are
-    // their CRs.
-    const uint32_t u32RawBytes = batch.u32LineAt[u32First + u32Count] - batch.u32LineAt[u32First];
-    const uint32_t u32CrLfLines = u32RawBytes - u32Count * (recordTextChars(0) + 1) - 2 * u32Bytes;
-    PlainTally tally = startTally(survey);
-    if (survey.u8TrackLines)
-        noteStretchLines(survey, batch, u32First, u32Count, tally.u64Line + 1, view.u8BlockBefore / 2, input);
-    tally.u64Line += u32Count;
-    tally.u64CrLfLines = u32CrLfLines;
-    tally.u64PreviousDataEnd = u32End;
-    endTally(survey, tally, u32Count);
-    markCounted(*survey.pMap, u32SpanFirst, u32End - 1);
-    noteData(survey, true, u32SpanFirst, u32End - 1, tally.u64Line, nullptr);
-    survey.block[view.u8BlockBefore / 2].u64BytesFed += u32Bytes;
-    return true;
-}
-
-void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32First, uint32_t u32Count, const WalkView& view, const WalkInput& input) {
-    // A run of more than one fed record lies whole inside one block: its counted addresses are
-    // marked a stretch at a time.
-    const bool bFedRun = u32Count > 1 && view.bWalking && view.bFed;
-    uint32_t u32SpanFirst = batch.u32Address[u32First];
-    uint32_t u32SpanEnd = u32SpanFirst;  // the address after the stretch so far
-    PlainTally tally = startTally(survey);
-    uint64_t u64BytesFed = 0;
-    // Where the data lie is noted a stretch at a time too, unless each record's line is kept.
-    const bool bPerRecordData = survey.u8TrackLines != 0;
-    if (bFedRun && survey.u64TerminationLine == 0 && surveyPlainStretch(survey, batch, u32First, u32Count, view, input))
-        return;
-    for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
-        const uint32_t u32Address = batch.u32Address[u32Record];
-        const uint32_t u32Bytes = batch.u8DataCount[u32Record];
-        const uint8_t* pu8Data = batch.u8Data + batch.u32DataAt[u32Record];
-        const uint32_t u32Pos = batch.u32LineAt[u32Record];
-        const uint32_t u32RawBytes = batch.u32LineAt[u32Record + 1] - u32Pos;
-        if (!bFedRun) {
-            surveyPlainRecord(survey, u32RawBytes, u32Address, u32Bytes, pu8Data, batch.u8Sound[u32Record] != 0, view, input);
-            continue;
-        }
-        surveyPlainLine(survey, tally, u32RawBytes, u32Address, u32Bytes, batch.u8Sound[u32Record] != 0, input,
-                        bPerRecordData);
-        if (u32Address != u32SpanEnd) {
-            markCounted(*survey.pMap, u32SpanFirst, u32SpanEnd - 1);
-            if (!bPerRecordData && u32SpanEnd != u32SpanFirst)
-                noteData(survey, true, u32SpanFirst, u32SpanEnd - 1, tally.u64Line, nullptr);
-            u32SpanFirst = u32Address;
-        }
-        u32SpanEnd = u32Address + u32Bytes;
-        u64BytesFed += u32Bytes;
-    }
-    if (!bFedRun) return;
-    endTally(survey, tally, u32Count);
-    markCounted(*survey.pMap, u32SpanFirst, u32SpanEnd - 1);
-    if (!bPerRecordData) noteData(survey, true, u32SpanFirst, u32SpanEnd - 1, tally.u64Line, nullptr);
-    survey.block[view.u8BlockBefore / 2].u64BytesFed += u64BytesFed;
 }
