@@ -218,15 +218,59 @@ static inline uint32_t popcountPortable(uint64_t u64Bits) {
     return static_cast<uint32_t>((u64Bits * 0x0101010101010101u) >> 56);
 }
 
+static inline uint32_t countBits(uint64_t u64Bits, bool bHardware) {
+    return bHardware ? static_cast<uint32_t>(__builtin_popcountll(u64Bits)) : popcountPortable(u64Bits);
+}
+
+// A word where planes 1 and 2 hold bits (u64Other, within u64Mask): every state counted apart.
+__attribute__((always_inline)) static inline void describeOtherWord(const CoverageMap& map, uint32_t u32Word,
+                                                                    uint64_t u64Mask, uint64_t u64Other,
+                                                                    BlockCover& cover, CellFlags& flags, bool bHardware) {
+    for (uint32_t u32Kind = 0; u32Kind < u32CoverKinds; u32Kind++)
+        cover.u32Addresses[u32Kind] += countBits(inState(map, u32Word, static_cast<Cover>(u32Kind)) & u64Mask, bHardware);
+    const uint64_t u64Check = inState(map, u32Word, Cover::CheckWord) & u64Mask;
+    flags.u64Counted |= inState(map, u32Word, Cover::Counted) & u64Mask;
+    flags.u64Check |= u64Check;
+    flags.u64Held |= u64Other & ~u64Check;
+}
+
+// Each change between hole and no hole in a word (u64Changes) is the start of a run of holes, or
+// the address after its end.
+__attribute__((always_inline)) static inline void followHoleRuns(uint32_t u32Word, uint64_t u64Holes, uint64_t u64Changes,
+                                                                 BlockCover& cover, HoleWalk& walk) {
+    while (u64Changes != 0) {
+        const uint32_t u32Bit = static_cast<uint32_t>(__builtin_ctzll(u64Changes));
+        const uint32_t u32Address = u32Word * 64 + u32Bit;
+        if ((u64Holes >> u32Bit) & 1u) {
+            walk.bInRun = true;
+            walk.u32RunFirst = u32Address;
+        } else if (walk.bInRun) {
+            walk.bInRun = false;
+            addHoleRun(cover, walk.u32RunFirst, u32Address - 1);
+        }
+        u64Changes &= u64Changes - 1;
+    }
+}
+
+// The commonest stretch, whole words of counted addresses after an address that is no hole, four
+// words at a time where planes 1 and 2 hold nothing: moves u32Word past them, up to u32End.
+__attribute__((always_inline)) static inline void skipCountedWords(const uint64_t* pu64Words, uint32_t& u32Word,
+                                                                   uint32_t u32End, uint32_t& u32Counted,
+                                                                   uint64_t& u64Counted) {
+    while (u32Word + 4 <= u32End &&
+           (pu64Words[u32Word] & pu64Words[u32Word + 1] & pu64Words[u32Word + 2] & pu64Words[u32Word + 3]) == ~uint64_t{0}) {
+        u32Counted += 4 * 64;
+        u64Counted = ~uint64_t{0};
+        u32Word += 4;
+    }
+}
+
 // Counts the states of u32First..u32Last (one cell of the picture, the cells in address order) into
 // cover, follows the runs of holes, and notes what the cell holds. Inlined into a version with the
 // processor's bit count and one without.
 __attribute__((always_inline)) static inline void describeCellBody(const CoverageMap& map, uint32_t u32First, uint32_t u32Last,
                                                                    BlockCover& cover, HoleWalk& walk,
                                                                    CellFlags& flags, bool bHardware) {
-    const auto count = [bHardware](uint64_t u64Bits) {
-        return bHardware ? static_cast<uint32_t>(__builtin_popcountll(u64Bits)) : popcountPortable(u64Bits);
-    };
     // The common words' figures add up in registers and go into cover and flags at the end.
     uint32_t u32Counted = 0;
     uint32_t u32Holes = 0;
@@ -247,33 +291,16 @@ __attribute__((always_inline)) static inline void describeCellBody(const Coverag
         const uint64_t u64Holes = u64Mask & ~(u64P0 | u64Other);
         if (u64Other == 0) {
             // The common word: counted addresses and holes only.
-            u32Counted += count(u64P0);
-            u32Holes += count(u64Holes);
+            u32Counted += countBits(u64P0, bHardware);
+            u32Holes += countBits(u64Holes, bHardware);
             u64Counted |= u64P0;
         } else {
-            for (uint32_t u32Kind = 0; u32Kind < u32CoverKinds; u32Kind++)
-                cover.u32Addresses[u32Kind] += count(inState(map, u32Word, static_cast<Cover>(u32Kind)) & u64Mask);
-            const uint64_t u64Check = inState(map, u32Word, Cover::CheckWord) & u64Mask;
-            flags.u64Counted |= inState(map, u32Word, Cover::Counted) & u64Mask;
-            flags.u64Check |= u64Check;
-            flags.u64Held |= u64Other & ~u64Check;
+            describeOtherWord(map, u32Word, u64Mask, u64Other, cover, flags, bHardware);
         }
         u64HoleFlags |= u64Holes;
-        // Each change between hole and no hole is the start of a run, or the address after its end;
-        // the address before the cell's first is the last one of the cell before.
-        uint64_t u64Changes = (u64Holes ^ ((u64Holes << 1) | (u64PreviousHole << u32StartBit))) & u64Mask;
-        while (u64Changes != 0) {
-            const uint32_t u32Bit = static_cast<uint32_t>(__builtin_ctzll(u64Changes));
-            const uint32_t u32Address = u32Word * 64 + u32Bit;
-            if ((u64Holes >> u32Bit) & 1u) {
-                walk.bInRun = true;
-                walk.u32RunFirst = u32Address;
-            } else if (walk.bInRun) {
-                walk.bInRun = false;
-                addHoleRun(cover, walk.u32RunFirst, u32Address - 1);
-            }
-            u64Changes &= u64Changes - 1;
-        }
+        // The address before the cell's first is the last one of the cell before.
+        followHoleRuns(u32Word, u64Holes, (u64Holes ^ ((u64Holes << 1) | (u64PreviousHole << u32StartBit))) & u64Mask,
+                       cover, walk);
         u64PreviousHole = (u64Holes >> u32EndBit) & 1u;
     };
     // The first and last words may be cut; those between are whole.
@@ -282,18 +309,8 @@ __attribute__((always_inline)) static inline void describeCellBody(const Coverag
     describeWord(u32FirstWord, wordMask(u32FirstWord, u32First, u32Last), u32First % 64,
                  u32FirstWord == u32LastWord ? u32Last % 64 : 63);
     for (uint32_t u32Word = u32FirstWord + 1; u32Word < u32LastWord;) {
-        // The commonest stretch, whole words of counted addresses after an address that is no hole,
-        // four words at a time where planes 1 and 2 hold nothing.
         if (u64PreviousHole == 0 && !otherStatesIn(map, u32Word)) {
-            const uint32_t u32End = regionEndBefore(u32Word, u32LastWord);
-            const uint64_t* pu64Words = map.u64Plane[0];
-            while (u32Word + 4 <= u32End &&
-                   (pu64Words[u32Word] & pu64Words[u32Word + 1] & pu64Words[u32Word + 2] & pu64Words[u32Word + 3]) ==
-                       ~uint64_t{0}) {
-                u32Counted += 4 * 64;
-                u64Counted = ~uint64_t{0};
-                u32Word += 4;
-            }
+            skipCountedWords(map.u64Plane[0], u32Word, regionEndBefore(u32Word, u32LastWord), u32Counted, u64Counted);
             if (u32Word == u32LastWord) break;
         }
         describeWord(u32Word, ~uint64_t{0}, 0, 63);
