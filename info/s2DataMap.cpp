@@ -3,7 +3,6 @@
 #include "info/s2DataMap.h"  // own header first: it must compile on its own
 
 constexpr uint32_t u32AddressSpace = u32CoverAddressSpace;
-constexpr uint32_t u32Words = u32CoverWords;
 constexpr uint32_t u32RegionWords = u32CoverRegionWords;
 
 static inline bool regionOpen(const S2DataMap& map, uint32_t u32Word) {
