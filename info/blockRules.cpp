@@ -80,7 +80,7 @@ static FixRecipe holesRecipe(const InfoFacts& facts) {
     return recipe;
 }
 
-static void ruleHoles(RuleContext& rules, uint32_t u32Block) {
+static void ruleHoles(RuleContext& rules, uint32_t u32Block, const FixRecipe& recipe) {
     const BlockReport& block = rules.facts.block[u32Block];
     if (!block.u8HolesToFill) return;
     const uint32_t u32Holes = addressesIn(block.cover, Cover::Hole);
@@ -88,7 +88,6 @@ static void ruleHoles(RuleContext& rules, uint32_t u32Block) {
     snprintf(u8Text, sizeof(u8Text),
              "block %u: %u byte%s in %u hole%s, which mhxsum skips and a target reads as 0xFF; fill them", u32Block + 1,
              u32Holes, plural(u32Holes), block.cover.u32HoleRuns, plural(block.cover.u32HoleRuns));
-    const FixRecipe recipe = holesRecipe(rules.facts);
     addWarning(rules, WarningKind::Holes, u8Text, &recipe);
 }
 
@@ -122,7 +121,7 @@ static FixRecipe completingRecipe(const InfoFacts& facts) {
 }
 
 // Bytes of block u32Block held by the record that completed the block before it.
-static void ruleCompletingRecord(RuleContext& rules, uint32_t u32Block) {
+static void ruleCompletingRecord(RuleContext& rules, uint32_t u32Block, const FixRecipe& recipe) {
     const InfoFacts& facts = rules.facts;
     const uint32_t u32Bytes = addressesIn(facts.block[u32Block].cover, Cover::CompletingRecord);
     if (u32Bytes == 0 || u32Block == 0) return;
@@ -132,14 +131,15 @@ static void ruleCompletingRecord(RuleContext& rules, uint32_t u32Block) {
     const uint32_t u32EarlierLast = facts.block[u32Earlier].u32Last;
     const unsigned long long uLine = static_cast<unsigned long long>(rules.survey.block[u32Earlier].u64CompletedLine);
     char u8Text[512];
-    if (facts.block[u32Earlier].u8LastAddressUnread) {
+    const Cover last = facts.block[u32Earlier].lastState;
+    if (last == Cover::OtherRecordType || last == Cover::AddressZero) {
         snprintf(u8Text, sizeof(u8Text),
                  "block %u: %u byte%s not counted: block %u's last address 0x%X is held only by an S1 or S3 record "
                  "or one at load address 0, which mhxsum does not read, so line %llu, a record beyond it, completed "
                  "it, and a record completes one block only; write that address as S2 and cut the records at block "
                  "boundaries",
                  u32Block + 1, u32Bytes, plural(u32Bytes), u32Earlier + 1, u32EarlierLast, uLine);
-    } else if (facts.block[u32Earlier].u8LastAddressLate) {
+    } else if (last == Cover::AfterComplete) {
         snprintf(u8Text, sizeof(u8Text),
                  "block %u: %u byte%s not counted: block %u's last address 0x%X is held only by a record read after "
                  "that block was complete, so line %llu, a record beyond it, completed it, and a record completes one "
@@ -156,7 +156,6 @@ static void ruleCompletingRecord(RuleContext& rules, uint32_t u32Block) {
                  "block %u, and a record completes one block only; cut the records at block boundaries",
                  u32Block + 1, u32Bytes, plural(u32Bytes), uLine, u32Earlier + 1, u32Block + 1);
     }
-    const FixRecipe recipe = completingRecipe(facts);
     addWarning(rules, WarningKind::CompletingRecord, u8Text, &recipe);
 }
 
@@ -213,15 +212,18 @@ void blockRules(RuleContext& rules) {
         ruleReadFailure(rules);
         return;
     }
+    // The fix of a kind is the same for each of its warnings, and ends them all.
+    const FixRecipe holes = holesRecipe(rules.facts);
+    const FixRecipe completing = completingRecipe(rules.facts);
     for (uint32_t u32Block = 0; u32Block < rules.facts.u32Blocks; u32Block++) {
         ruleAddressZeroInBlock(rules, u32Block);
         if (rules.facts.block[u32Block].u8WithoutData) {
             ruleBlockWithoutData(rules, u32Block);
             continue;
         }
-        ruleHoles(rules, u32Block);
+        ruleHoles(rules, u32Block, holes);
         ruleAfterComplete(rules, u32Block);
-        ruleCompletingRecord(rules, u32Block);
+        ruleCompletingRecord(rules, u32Block, completing);
         ruleAddressZero(rules, u32Block);
         ruleS1S3Records(rules, u32Block);
         ruleCountedTwice(rules, u32Block);

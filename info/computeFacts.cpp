@@ -29,14 +29,6 @@ static void describeBlocks(InfoRun& run) {
     }
 }
 
-// Whether an S2 data record that mhxsum reads holds the address: the check word's bytes are left
-// out of the map, so the survey says whether a record holds them.
-static bool heldByRecord(const InfoRun& run, uint32_t u32Address) {
-    const Cover cover = coverAt(run.map, u32Address);
-    if (cover != Cover::CheckWord)
-        return cover == Cover::Counted || cover == Cover::AfterComplete || cover == Cover::CompletingRecord;
-    return run.survey.checkByte[u32Address - run.settings.u32CheckAddress].u32Holders != 0;
-}
 
 // What a block holds besides its counts: whether it holds any byte of the image, whether a fill
 // completes it, whether a record holds its last address; and the first runs of its holes.
@@ -51,10 +43,14 @@ static void blockFacts(InfoRun& run, uint32_t u32Block) {
     // neither has nothing to complete.
     block.u8HolesToFill = !block.u8WithoutData && addressesIn(cover, Cover::Hole) != 0 &&
                           (run.survey.u64S2RecordLines != 0 || addressesIn(cover, Cover::OtherRecordType) != 0);
-    block.u8LastAddressHeld = heldByRecord(run, block.u32Last);
-    const Cover last = coverAt(run.map, block.u32Last);
-    block.u8LastAddressUnread = last == Cover::OtherRecordType || last == Cover::AddressZero;
-    block.u8LastAddressLate = last == Cover::AfterComplete;
+    // Whether an S2 data record that mhxsum reads holds the last address: the check word's bytes
+    // are left out of the map, so the survey says whether a record holds them.
+    block.lastState = coverAt(run.map, block.u32Last);
+    block.u8LastAddressHeld =
+        block.lastState == Cover::CheckWord
+            ? run.survey.checkByte[block.u32Last - run.settings.u32CheckAddress].u32Holders != 0
+            : block.lastState == Cover::Counted || block.lastState == Cover::AfterComplete ||
+                  block.lastState == Cover::CompletingRecord;
     block.u32ListedRuns = 0;
     if (run.facts.format != ReportFormat::Json) return;
     // The runs from the map itself, as many as a report should carry.

@@ -58,9 +58,8 @@ struct BlockReport {
     uint32_t u32HeldByS2;        // addresses that S2 data records hold, the check word's included
     uint8_t u8WithoutData;       // the block holds no byte of the image
     uint8_t u8HolesToFill;       // a fill would complete its data
+    Cover lastState;             // the state of its last address
     uint8_t u8LastAddressHeld;   // an S2 data record that mhxsum reads holds its last address
-    uint8_t u8LastAddressUnread;  // only records mhxsum does not read hold it (S1, S3, load address 0)
-    uint8_t u8LastAddressLate;    // only records read after the block was complete hold it
     uint32_t u32ListedRuns;      // the first runs of holes, as many as a report carries (JSON)
     uint32_t u32RunFirst[u32MaxListedHoleRuns];
     uint32_t u32RunLast[u32MaxListedHoleRuns];
