@@ -65,8 +65,8 @@ static void ruleBlockWithoutData(RuleContext& rules, uint32_t u32Block) {
     snprintf(u8Text, sizeof(u8Text),
              "block %u (0x%X-0x%X) holds no byte of the image, which has %s; no command: decide which addresses are "
              "right (banked addresses against an image of global ones, or the other way round) and change the "
-             "block or the image; a fill would only checksum 0xFF filler",
-             u32Block + 1, block.u32First, block.u32Last, u8Where);
+             "block or the image; a fill would only checksum 0x%02X filler",
+             u32Block + 1, block.u32First, block.u32Last, u8Where, rules.facts.u8Fill);
     addWarning(rules, WarningKind::BlockWithoutData, u8Text, nullptr);
 }
 
@@ -86,8 +86,8 @@ static void ruleHoles(RuleContext& rules, uint32_t u32Block, const FixRecipe& re
     const uint32_t u32Holes = addressesIn(block.cover, Cover::Hole);
     char u8Text[512];
     snprintf(u8Text, sizeof(u8Text),
-             "block %u: %u byte%s in %u hole%s, which mhxsum skips and a target reads as 0xFF; fill them", u32Block + 1,
-             u32Holes, plural(u32Holes), block.cover.u32HoleRuns, plural(block.cover.u32HoleRuns));
+             "block %u: %u byte%s in %u hole%s, which mhxsum skips and a target reads as 0x%02X; fill them", u32Block + 1,
+             u32Holes, plural(u32Holes), block.cover.u32HoleRuns, plural(block.cover.u32HoleRuns), rules.facts.u8Fill);
     addWarning(rules, WarningKind::Holes, u8Text, &recipe);
 }
 

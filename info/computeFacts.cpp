@@ -14,6 +14,11 @@ static uint32_t blockOf(const RunSettings& settings, uint32_t u32Address) {
     return 0;
 }
 
+// Where an address comes in the target's reading: its block first, then the address.
+static uint64_t blockOrder(const RunSettings& settings, uint32_t u32Address) {
+    return uint64_t{blockOf(settings, u32Address)} << 32 | u32Address;
+}
+
 // The check word inside the blocks is left out; then every block is counted up.
 static void describeBlocks(InfoRun& run) {
     const RunSettings& settings = run.settings;
@@ -117,6 +122,62 @@ static OutsideData s2OutsideBlocks(const InfoRun& run) {
     return outside;
 }
 
+// The first address of the blocks, in order, that the target reads and mhxsum does not count (the
+// check word with -p aside), and how many there are.
+static void notCounted(const InfoRun& run, TargetReport& target) {
+    const bool bLeaveOut = run.settings.u8PatchRequested != 0;
+    for (uint32_t u32Block = 0; u32Block < run.facts.u32Blocks; u32Block++) {
+        const BlockReport& block = run.facts.block[u32Block];
+        uint32_t u32From = block.u32First;
+        for (;;) {
+            Cover state{};
+            uint32_t u32RunLast = 0;
+            coverRunAt(run.map, u32From, block.u32Last, state, u32RunLast);
+            if (state != Cover::Counted && !(bLeaveOut && state == Cover::CheckWord)) {
+                if (!target.u8HasFirstDiffering) {
+                    target.u8HasFirstDiffering = 1;
+                    target.u32FirstDiffering = u32From;
+                }
+                target.u64NotCounted += u32RunLast - u32From + 1;
+            }
+            if (u32RunLast >= block.u32Last) break;
+            u32From = u32RunLast + 1;
+        }
+    }
+}
+
+// The target's value beside mhxsum's, what differs, and the check word the target finds.
+static void targetFacts(InfoRun& run) {
+    const TargetImage& image = run.target;
+    TargetReport& target = run.facts.target;
+    target = TargetReport{};
+    target.u8Known = image.u8Known;
+    if (!target.u8Known) return;
+    target.u16Value = image.u16Target;
+    target.u8Agrees = run.facts.outcome.u8ValueKnown && run.facts.outcome.u16Value == target.u16Value;
+    target.u64Overwritten = image.u64Overwritten;
+    target.u32OverwriteRecords = image.u32OverwriteRecords;
+    target.u64OverwriteLine = image.u64OverwriteLine;
+    target.u32OverwriteFirst = image.u32OverwriteFirst;
+    notCounted(run, target);
+    if (target.u64Overwritten != 0 && (!target.u8HasFirstDiffering || blockOrder(run.settings, target.u32OverwriteFirst) <
+                                                                          blockOrder(run.settings, target.u32FirstDiffering))) {
+        target.u8HasFirstDiffering = 1;
+        target.u32FirstDiffering = target.u32OverwriteFirst;
+    }
+    if (!run.settings.u8PatchRequested) return;
+    uint8_t u8Byte[2];
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const CheckByteFacts& facts = run.survey.checkByte[u32Byte];
+        u8Byte[u32Byte] = facts.u8Loaded ? facts.u8LastValue : run.facts.u8Fill;
+    }
+    const uint16_t u16LowFirst = static_cast<uint16_t>(u8Byte[1] << 8 | u8Byte[0]);
+    const uint16_t u16HighFirst = static_cast<uint16_t>(u8Byte[0] << 8 | u8Byte[1]);
+    target.u16Word = run.facts.u8BigEndian ? u16HighFirst : u16LowFirst;
+    target.u8Accepts = target.u16Word == target.u16Value;
+    target.u8Swapped = !target.u8Accepts && (run.facts.u8BigEndian ? u16LowFirst : u16HighFirst) == target.u16Value;
+}
+
 void computeFacts(InfoRun& run) {
     InfoFacts& facts = run.facts;
     facts.pSettings = &run.settings;
@@ -138,5 +199,6 @@ void computeFacts(InfoRun& run) {
         if (facts.format == ReportFormat::Html) drawBlock(run, u32Block);
     }
     checkWordFacts(run);
+    targetFacts(run);
     facts.s2Outside = s2OutsideBlocks(run);
 }

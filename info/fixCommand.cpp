@@ -8,6 +8,9 @@
 
 void addFill(FixRecipe& recipe, uint32_t u32First, uint32_t u32End) {
     recipe.u8Rewrite = 1;
+    // A record at load address 0 is never read by mhxsum: no fill starts there.
+    if (u32First == 0) u32First = 1;
+    if (u32First >= u32End) return;
     for (uint32_t u32Fill = 0; u32Fill < recipe.u32Fills; u32Fill++)
         if (u32First >= recipe.u32FillFirst[u32Fill] && u32End <= recipe.u32FillEnd[u32Fill]) return;
     // A fill that holds others takes their place; fills never cross a block boundary, so the rest
@@ -93,7 +96,7 @@ static void buildRewrite(const FixRecipe& recipe, const FixContext& context, Fix
     if (context.u8IgnoreChecksums) addArgument(command, "-ignore-checksums");
     for (uint32_t u32Fill = 0; u32Fill < recipe.u32Fills; u32Fill++) {
         addArgument(command, "-fill");
-        addArgument(command, "0xFF");
+        addFormatted(command, "0x%02X", context.u8Fill);
         addFormatted(command, "0x%X", recipe.u32FillFirst[u32Fill]);
         addFormatted(command, "0x%X", recipe.u32FillEnd[u32Fill]);
     }
@@ -135,10 +138,9 @@ uint32_t buildFix(const FixRecipe& recipe, const FixContext& context, FixCommand
         command.u32Arguments = 0;
         command.u32TextUsed = 0;
     }
-    if (recipe.u8Rewrite) buildRewrite(recipe, context, commands[u32Commands++]);
-    if (recipe.u8Patch)
-        buildPatch(context, recipe.u8Rewrite ? fixedImageName(context.pSettings->pcMhxFile) : context.pSettings->pcMhxFile,
-                   commands[u32Commands++]);
+    // The patch goes into the copy the rewrite writes, never into the image read.
+    if (recipe.u8Rewrite || recipe.u8Patch) buildRewrite(recipe, context, commands[u32Commands++]);
+    if (recipe.u8Patch) buildPatch(context, fixedImageName(context.pSettings->pcMhxFile), commands[u32Commands++]);
     for (uint32_t u32Command = 0; u32Command < u32Commands; u32Command++)
         commands[u32Command].pcArgument[commands[u32Command].u32Arguments] = nullptr;
     return u32Commands;

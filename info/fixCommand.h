@@ -14,13 +14,14 @@
 constexpr uint32_t u32MaxFills = u32MaxAddresses;
 struct FixRecipe {
     uint8_t u8Rewrite;  // srec_cat reads the image and writes fixed.mhx
-    uint8_t u8Patch;    // mhxsum patches the value: into fixed.mhx after a rewrite, else into the image
+    uint8_t u8Patch;    // mhxsum patches the value into fixed.mhx (a patch always follows a rewrite: a fix
+                        // never writes into the image it reads)
     uint32_t u32Fills;
     uint32_t u32FillFirst[u32MaxFills];
     uint32_t u32FillEnd[u32MaxFills];
 };
 
-// A fill of 0xFF over the holes of u32First..u32End - 1; a fill inside one already there is none.
+// A fill (of the run's fill byte) over the holes of u32First..u32End - 1; a fill inside one already there is none.
 void addFill(FixRecipe& recipe, uint32_t u32First, uint32_t u32End);
 
 // Everything recipe `from` does, added to `into`.
@@ -32,6 +33,7 @@ struct FixContext {
     const char* pcMhxsum;         // mhxsum as the reader has it (next to mhxinfo, or on the path)
     uint8_t u8Multiple;           // records overlap: srec_cat refuses them unless told to keep the last
     uint8_t u8IgnoreChecksums;    // records with a wrong checksum: srec_cat refuses to read them otherwise
+    uint8_t u8Fill;               // the byte fills write: what the target reads where the image holds nothing
 };
 
 // One command as its arguments, the program first.

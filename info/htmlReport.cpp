@@ -368,6 +368,11 @@ static void printWarnings(const WarningList& warnings) {
         fputs("<pre class=\"fix-all\"><code>", stdout);
         printFixLine(warnings.fixAll, warnings.u32FixAllCommands, true);
         fputs("</code></pre>\n", stdout);
+        if (warnings.pcPatchHeldBack != nullptr) {
+            fputs("<p class=\"fix-all\">It stops before patching: ", stdout);
+            printHtmlText(warnings.pcPatchHeldBack);
+            fputs(".</p>\n", stdout);
+        }
     }
 }
 

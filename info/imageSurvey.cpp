@@ -6,13 +6,16 @@
 #include <cstring>  // memset
 
 #include "info/coverageMap.h"
+#include "info/targetImage.h"
 #include "info/s2DataMap.h"
 #include "scan/hexText.h"
 
-void startSurvey(ImageSurvey& survey, CoverageMap& map, S2DataMap& s2Data, const WalkInput* pTrackLines) {
+void startSurvey(ImageSurvey& survey, CoverageMap& map, S2DataMap& s2Data, TargetImage& target,
+                 const WalkInput* pTrackLines) {
     memset(&survey, 0, sizeof(survey));
     survey.pMap = &map;
     survey.pS2Data = &s2Data;
+    survey.pTarget = &target;
     survey.u64S2First = survey.u64OtherFirst = UINT64_MAX;
     if (pTrackLines == nullptr) return;
     survey.u8TrackLines = 1;
@@ -220,7 +223,6 @@ void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, 
             facts.u8FirstValue = pu8Data[u32Offset];
             facts.u8FirstIsLast = u32Offset + 1u == u32Count;
         }
-        facts.u8LastValue = pu8Data[u32Offset];
         if (facts.u32Holders < u32MaxHolderLines) {
             facts.u64HolderLine[facts.u32Holders] = u64Line;
             facts.u8HolderValue[facts.u32Holders] = pu8Data[u32Offset];
@@ -229,16 +231,22 @@ void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, 
     }
 }
 
-// A data record the walk does not read (S1, S3, S2 at load address 0 or on a line it does not read
-// as a record) that holds a byte of the check word: a loader writing records in file order leaves
-// its byte there, until a later record writes another.
-static void noteLoadedCheckWord(ImageSurvey& survey, uint64_t u64First, const uint8_t* pu8Data, uint32_t u32Count,
-                                const WalkInput& input) {
+void loadData(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const uint8_t* pu8Data, uint64_t u64Line) {
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
-        const uint64_t u64Offset = uint64_t{input.u32CheckAddress} + u32Byte - u64First;
-        if (uint64_t{input.u32CheckAddress} + u32Byte < u64First || u64Offset >= u32Count) continue;
-        survey.checkByte[u32Byte].u32OtherHolders++;
-        survey.checkByte[u32Byte].u8LastValue = pu8Data[u64Offset];
+        const uint32_t u32Check = survey.pTarget->u32CheckAddress + u32Byte;
+        if (u32Check < u64First || u32Check - u64First >= u32Count) continue;
+        survey.checkByte[u32Byte].u8Loaded = 1;
+        survey.checkByte[u32Byte].u8LastValue = pu8Data[u32Check - u64First];
+    }
+    loadRecord(*survey.pTarget, *survey.pMap, u64First, u32Count, pu8Data, u64Line);
+}
+
+// A data record the walk does not read (S1, S3, S2 at load address 0 or on a line it does not read
+// as a record) that holds a byte of the check word.
+static void noteOtherHolder(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const WalkInput& input) {
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const uint32_t u32Check = input.u32CheckAddress + u32Byte;
+        if (u32Check >= u64First && u32Check - u64First < u32Count) survey.checkByte[u32Byte].u32OtherHolders++;
     }
 }
 
@@ -335,7 +343,8 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     uint64_t u64First = 0;
     for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = (u64First << 8) | u8Bytes[u32Byte];
     // A loader writes every whole data record, whichever mhxsum reads.
-    noteLoadedCheckWord(survey, u64First, u8Bytes + 1 + u32AddressBytes, u32DataBytes, input);
+    loadData(survey, u64First, u32DataBytes, u8Bytes + 1 + u32AddressBytes, u64Line);
+    noteOtherHolder(survey, u64First, u32DataBytes, input);
     if (cType == '2' && u64First != 0) {
         // A line of no data bytes (a count of 4) is no record with a line end either.
         survey.u8UnreadS2 = u32DataBytes != 0;
@@ -354,6 +363,8 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
 // own (characters after its checksum, or a piece of a longer line): its addresses, its order and
 // its place after the termination record, as the walk reads it.
 static void surveyZeroRecord(ImageSurvey& survey, const S2Record& record, uint64_t u64Line, const WalkInput& input) {
+    loadData(survey, 0, record.u8S2DataCount, record.u8S2Data, u64Line);
+    noteOtherHolder(survey, 0, record.u8S2DataCount, input);
     if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
     noteOrder(survey, survey.u64PreviousDataEnd, 0, record.u8S2DataCount, u64Line);
     markRecord(survey, 0, record.u8S2DataCount - 1u, Cover::AddressZero, input);
@@ -419,6 +430,7 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     if (bWalkRecord) {
         noteData(survey, true, record.u32S2Address, uint64_t{record.u32S2Address} + record.u8S2DataCount - 1, u64Line,
                  &input);
+        loadData(survey, record.u32S2Address, record.u8S2DataCount, record.u8S2Data, u64Line);
         markDataRecord(survey, record.u32S2Address, record.u8S2DataCount, view, input);
         noteCheckWord(survey, record.u32S2Address, record.u8S2DataCount, record.u8S2Data, u64Line, input);
     }

@@ -13,6 +13,7 @@
 
 struct CoverageMap;
 struct S2DataMap;
+struct TargetImage;
 
 constexpr uint32_t u32MaxHeaderChars = 64;
 // The longest S-record line: the type, then 256 bytes (count to checksum) in hex.
@@ -39,8 +40,9 @@ struct CheckByteFacts {
     uint8_t u8HolderValue[u32MaxHolderLines];   // and the byte each holds there
     uint8_t u8FirstValue;                     // its value in the first holder
     uint8_t u8FirstIsLast;                    // it is the last data byte of its first holder
-    uint8_t u8LastValue;                      // its value in the last record of any type that holds it:
-                                              // what a loader writing the records in file order leaves there
+    uint8_t u8Loaded;                         // a data record of any type holds it
+    uint8_t u8LastValue;                      // its value in the last data record of any type that holds
+                                              // it: what a loader writing the records in file order leaves there
 };
 
 // Why a line that would be a data record is none to mhxsum: what stands before its "S", or its case.
@@ -78,6 +80,7 @@ struct CellLines {
 struct ImageSurvey {
     CoverageMap* pMap;              // where the addresses each record holds are marked
     S2DataMap* pS2Data;             // and the addresses S2 data records hold
+    TargetImage* pTarget;           // where every data record goes as a loader writes it
     uint64_t u64Lines;
     uint64_t u64LfLines;
     uint64_t u64CrLfLines;
@@ -124,9 +127,11 @@ struct ImageSurvey {
     CheckByteFacts checkByte[2];  // the check address and the address after it
 };
 
-// Starts a survey that marks addresses in map and s2Data (cleared already); with pTrackLines, it
-// keeps the lines of the records in each cell of those blocks.
-void startSurvey(ImageSurvey& survey, CoverageMap& map, S2DataMap& s2Data, const WalkInput* pTrackLines = nullptr);
+// Starts a survey that marks addresses in map and s2Data (cleared already) and hands every data
+// record to target (started already); with pTrackLines, it keeps the lines of the records in each
+// cell of those blocks.
+void startSurvey(ImageSurvey& survey, CoverageMap& map, S2DataMap& s2Data, TargetImage& target,
+                 const WalkInput* pTrackLines = nullptr);
 
 // The cell of a block that u32Address lies in.
 inline uint32_t lineCellOf(uint32_t u32BlockFirst, uint32_t u32BlockLast, uint32_t u32Address) {

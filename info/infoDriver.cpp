@@ -11,6 +11,8 @@
 #include "info/reportPrinters.h"
 #include "info/warningRules.h"
 #include "output/procedureFile.h"
+#include "scan/hexText.h"
+#include "scan/openFile.h"
 
 #ifndef MHXSUM_VERSION
 #define MHXSUM_VERSION "unknown"
@@ -72,21 +74,38 @@ static void onEnd(void* pContext, const WalkEndFacts& end) {
     survey.u8AfterCtrlZ = end.bBytesAfter;
 }
 
-// Reads the whole image: the walk, with the survey listening to the end. Returns 0, or 1 after
-// printing ERROR#103 (the file cannot be read or shrinks, or a data record is shorter than its
-// count); the survey then holds the lines read before.
-static int readImage(InfoRun& run, FILE* pfMhxFile) {
+// Reads the whole image: the walk, with the survey listening to the end and handing every data
+// record to the target's pass. Returns 0, or 1 (ERROR#103: the file cannot be read or shrinks, or a
+// data record is shorter than its count; the survey then holds the lines read before).
+static int readImage(InfoRun& run, FILE* pfMhxFile, TargetPass pass) {
     const RunSettings& settings = run.settings;
     run.listened = WalkInput{settings.u32AddressList, settings.u8AddressCount, settings.u8Algorithm,
                              settings.u32CheckAddress};
-    startSurvey(run.survey, run.map, run.s2Data, run.facts.format == ReportFormat::Html ? &run.listened : nullptr);
+    startTarget(run.target, pass, run.listened, run.facts.u8Fill, settings.u8PatchRequested != 0);
+    startSurvey(run.survey, run.map, run.s2Data, run.target,
+                run.facts.format == ReportFormat::Html ? &run.listened : nullptr);
     for (uint32_t u32Index = 0; u32Index < settings.u8AddressCount; u32Index += 2) {
         prepareAddresses(run.map, settings.u32AddressList[u32Index], settings.u32AddressList[u32Index + 1]);
         prepareS2Data(run.s2Data, settings.u32AddressList[u32Index], settings.u32AddressList[u32Index + 1]);
     }
     const WalkListener listener{&run, true, onRun, onLine, onEnd};
     const int s32Failed = scanBlocks(pfMhxFile, run.listened, run.scanState, &listener);
+    endTarget(run.target);
+    return s32Failed;
+}
+
+// Reads the image, and once more with the loader's image kept when its records go back over
+// addresses (the target's value needs them in address order). A file that cannot be read from its
+// start again (a pipe) leaves the target's value unknown. Returns what the first reading returned.
+static int readWholeImage(InfoRun& run, FILE* pfMhxFile) {
+    const int s32Failed = readImage(run, pfMhxFile, TargetPass::Stream);
     if (s32Failed != 0) fputs(pcMhxFileErrorMessage, stderr);
+    if (run.target.u8Known || seekFile(pfMhxFile, 0) != 0) return s32Failed;
+    clearerr(pfMhxFile);
+    clearCoverageMap(run.map);
+    clearS2Data(run.s2Data);
+    initScanState(run.scanState);
+    readImage(run, pfMhxFile, TargetPass::Load);
     return s32Failed;
 }
 
@@ -106,6 +125,26 @@ static bool allowKinds(InfoFacts& facts, const char* pcList) {
         if (pcEnd == nullptr) return true;
         pcName = pcEnd + 1;
     }
+}
+
+static void printVisible(const char* pcText);
+
+// Reads --fill's value: one byte in hex, one or two digits, 0x in front or not. False, after a
+// message, for anything else.
+static bool takeFill(InfoFacts& facts, const char* pcValue) {
+    const char* pcDigits = pcValue[0] == '0' && (pcValue[1] == 'x' || pcValue[1] == 'X') ? pcValue + 2 : pcValue;
+    const size_t uDigits = strlen(pcDigits);
+    bool bHex = uDigits == 1 || uDigits == 2;
+    for (size_t uChar = 0; bHex && uChar < uDigits; uChar++) bHex = hexDigitValue(pcDigits[uChar]) != 0xFF;
+    if (!bHex) {
+        fputs("mhxinfo: --fill: \"", stderr);
+        printVisible(pcValue);
+        fputs("\" is no byte in hex (00 to FF)\n", stderr);
+        return false;
+    }
+    facts.u8Fill = static_cast<uint8_t>(uDigits == 1 ? hexDigitValue(pcDigits[0])
+                                                     : hexDigitValue(pcDigits[0]) << 4 | hexDigitValue(pcDigits[1]));
+    return true;
 }
 
 // mhxsum as the reader has it: mhxinfo's own name with "mhxinfo" in its last part made "mhxsum"
@@ -143,6 +182,16 @@ static int takeOwnOptions(InfoRun& run, int& s32Count, const char* const* ppcVec
                 return 2;
             }
             if (!allowKinds(run.facts, ppcVector[++s32Index])) return 2;
+        } else if (s32Index > 0 && strncmp(pcArgument, "--fill=", 7) == 0) {
+            if (!takeFill(run.facts, pcArgument + 7)) return 2;
+        } else if (s32Index > 0 && strcmp(pcArgument, "--fill") == 0) {
+            if (s32Index + 1 >= s32Count) {
+                fputs("mhxinfo: --fill needs a byte in hex (00 to FF)\n", stderr);
+                return 2;
+            }
+            if (!takeFill(run.facts, ppcVector[++s32Index])) return 2;
+        } else if (s32Index > 0 && strcmp(pcArgument, "--big-endian") == 0) {
+            run.facts.u8BigEndian = 1;
         } else if (s32Index > 0 && strcmp(pcArgument, "--help") == 0) {
             printHelp();
             return 1;
@@ -196,6 +245,8 @@ static void startRun(InfoRun& run, int s32Count, const char* const* ppcVector) {
     InfoFacts& facts = run.facts;
     facts.format = ReportFormat::Text;
     facts.u32AllowedKinds = 0;
+    facts.u8Fill = 0xFF;
+    facts.u8BigEndian = 0;
     facts.s32Arguments = s32Count;
     facts.ppcArguments = ppcVector;
     facts.pcMhxsum = mhxsumName(run.u8MhxsumName, s32Count > 0 && ppcVector[0] != nullptr ? ppcVector[0] : "mhxinfo");
@@ -258,7 +309,7 @@ int runInfo(InfoRun& run, int s32Count, const char* const* ppcVector) {
 
     // The walk and the survey over the whole image; a failed reading ends mhxsum with ERROR#103,
     // and the report tells the lines read before it.
-    const bool bReadFailed = readImage(run, pfMhxFile) != 0;
+    const bool bReadFailed = readWholeImage(run, pfMhxFile) != 0;
     followMhxsum(run, pfMhxFile, bReadFailed);
 
     // The facts, the warnings and the exit status, then the report in the form asked for.

@@ -78,6 +78,24 @@ struct CheckWordReport {
     uint8_t u8HoldsValue;    // and so does what a loader leaves
 };
 
+// What a target computes over its Flash, against mhxsum's value, and the check word it would find.
+struct TargetReport {
+    uint8_t u8Known;           // the image could be read for it
+    uint16_t u16Value;
+    uint8_t u8Agrees;          // mhxsum's value is known and the same
+    uint64_t u64NotCounted;    // block addresses the target reads and mhxsum does not count
+    uint64_t u64Overwritten;   // bytes mhxsum counted that a later record wrote again with other bytes
+    uint32_t u32OverwriteRecords;
+    uint64_t u64OverwriteLine;
+    uint32_t u32OverwriteFirst;
+    uint8_t u8HasFirstDiffering;
+    uint32_t u32FirstDiffering;   // the first address (blocks in order) where they differ
+    uint16_t u16Word;          // with -p: the check word as a loader leaves it, in the byte order the
+                               // target reads (the fill byte where no record writes)
+    uint8_t u8Accepts;         // with -p: the check word holds the target's value
+    uint8_t u8Swapped;         // with -p: it holds the value with its bytes the other way round
+};
+
 // The S2 data outside every block: its addresses, its stretches and the first of them.
 struct OutsideData {
     uint64_t u64Addresses;
@@ -91,6 +109,8 @@ struct InfoFacts {
     const ImageSurvey* pSurvey;
     ReportFormat format;
     uint32_t u32AllowedKinds;       // bit k: warnings of kind k are reported but leave the exit status alone
+    uint8_t u8Fill;                 // --fill: what a target reads where the image holds nothing
+    uint8_t u8BigEndian;            // --big-endian: the target reads the check word high byte first
     int s32Arguments;               // the command line, as given
     const char* const* ppcArguments;
     const char* pcMhxsum;           // mhxsum as the reader has it, for the fixes that patch
@@ -100,6 +120,7 @@ struct InfoFacts {
     uint32_t u32Blocks;
     BlockReport block[u32MaxAddresses / 2];
     CheckWordReport checkWord;
+    TargetReport target;
     OutsideData s2Outside;
 };
 

@@ -13,6 +13,7 @@
 #include "info/imageSurvey.h"
 #include "info/infoFacts.h"
 #include "info/s2DataMap.h"
+#include "info/targetImage.h"
 #include "info/warningList.h"
 #include "output/mhxPatcher.h"
 #include "scan/blockWalk.h"
@@ -29,6 +30,7 @@ struct InfoRun {
     ImageSurvey survey;
     CoverageMap map;
     S2DataMap s2Data;
+    TargetImage target;
     const char* pcArguments[u32MaxArguments + 1];  // mhxsum's options: the command line less mhxinfo's own
     char u8MhxsumName[u32MaxProgramName];
     InfoFacts facts;

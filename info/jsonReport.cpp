@@ -179,6 +179,12 @@ static void printWarnings(const InfoFacts& facts, const WarningList& warnings) {
     }
     printf("%s],\n  ", warnings.u32Count == 0 ? "" : "\n  ");
     printFix(warnings.fixAll, warnings.u32FixAllCommands);
+    printf(",\n  \"fix_stops_before_patch\": ");
+    if (warnings.u32FixAllCommands != 0 && warnings.pcPatchHeldBack != nullptr) {
+        printJsonString(warnings.pcPatchHeldBack);
+    } else {
+        fputs("null", stdout);
+    }
     printf(",\n  \"exit_status\": %d\n}\n", warnings.s32ExitStatus);
 }
 
@@ -199,6 +205,30 @@ static void printProcedureFile(const InfoFacts& facts) {
     }
 }
 
+// What a target computes over its Flash, and with -p the check word it finds there.
+static void printTarget(const InfoFacts& facts) {
+    const TargetReport& target = facts.target;
+    if (!target.u8Known) {
+        printf("  \"target\": null,\n");
+        return;
+    }
+    printf("  \"target\": {\"value\": %u, \"fill\": %u, \"agrees\": %s, \"big_endian\": %s, \"differing\": %llu, "
+           "\"first_differing\": ",
+           static_cast<unsigned>(target.u16Value), facts.u8Fill, target.u8Agrees ? "true" : "false",
+           facts.u8BigEndian ? "true" : "false", ull(target.u64NotCounted + target.u64Overwritten));
+    if (target.u8HasFirstDiffering) {
+        printf("%u", target.u32FirstDiffering);
+    } else {
+        printf("null");
+    }
+    if (facts.pSettings->u8PatchRequested) {
+        printf(", \"check_word\": %u, \"accepts\": %s},\n", static_cast<unsigned>(target.u16Word),
+               target.u8Accepts ? "true" : "false");
+    } else {
+        printf(", \"check_word\": null, \"accepts\": null},\n");
+    }
+}
+
 void printJsonReport(const InfoFacts& facts, const WarningList& warnings) {
     const RunSettings& settings = *facts.pSettings;
     const RunOutcome& outcome = facts.outcome;
@@ -215,6 +245,7 @@ void printJsonReport(const InfoFacts& facts, const WarningList& warnings) {
     } else {
         printf(" \"error\": null,\n");
     }
+    printTarget(facts);
     printf("  \"blocks\": [\n");
     for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) {
         printBlock(facts, u32Block);

@@ -10,7 +10,8 @@ static const char* const pcKindNames[u32WarningKinds] = {
     "counted_twice", "out_of_order",        "bad_checksum",      "check_word_twice",   "value_not_held",
     "check_word_not_blank", "no_final_line_end", "ctrl_z",       "skipped_lines",      "read_failure",
     "block_without_data", "no_s2_records",  "data_after_termination", "options_file_last_token",
-    "option_value_cut", "check_word_not_held", "unread_record_line", "address_zero_in_block"};
+    "option_value_cut", "check_word_not_held", "unread_record_line", "address_zero_in_block",
+    "target_differs", "overwritten", "check_word_byte_order"};
 
 const char* warningKindName(WarningKind kind) { return pcKindNames[static_cast<uint32_t>(kind)]; }
 

@@ -10,6 +10,7 @@ struct RuleContext {
     const InfoFacts& facts;
     const ImageSurvey& survey;
     const RunSettings& settings;
+    const CoverageMap& map;  // where a rule must know more than the counts: the runs of holes
     WarningList& list;
     FixContext fixContext;
     bool bSrecReadable;  // srec_cat can read the image: a rewrite can run

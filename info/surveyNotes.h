@@ -33,6 +33,10 @@ void markRecord(ImageSurvey& survey, uint32_t u32First, uint32_t u32Last, Cover 
 void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, const WalkView& view,
                     const WalkInput& input);
 
+// A data record as a loader writes it, in file order, before the survey marks what the walk did with
+// it: the check word's bytes as a loader leaves them, and the target's image.
+void loadData(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const uint8_t* pu8Data, uint64_t u64Line);
+
 // Notes the records that hold the check word's bytes.
 void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data,
                    uint64_t u64Line, const WalkInput& input);

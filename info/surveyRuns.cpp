@@ -4,6 +4,7 @@
 #include "info/imageSurvey.h"
 #include "info/coverageMap.h"
 #include "info/surveyNotes.h"
+#include "info/targetImage.h"
 
 // What the lines of a run of common record lines add up to, kept in registers while the run is
 // surveyed and written to the survey once.
@@ -48,6 +49,7 @@ void surveyPlainRecord(ImageSurvey& survey, uint32_t u32RawBytes, uint32_t u32Ad
     PlainTally tally = startTally(survey);
     const uint64_t u64Line = surveyPlainLine(survey, tally, u32RawBytes, u32Address, u32Count, bSound, input);
     endTally(survey, tally, 1);
+    loadData(survey, u32Address, u32Count, pu8Data, u64Line);
     if (u32Address == 0) {
         markRecord(survey, 0, u32Count - 1, Cover::AddressZero, input);
         return;
@@ -123,6 +125,7 @@ static bool surveyPlainStretch(ImageSurvey& survey, const RecordBatch& batch, ui
     const uint32_t u32RawBytes = batch.u32LineAt[u32First + u32Count] - batch.u32LineAt[u32First];
     const uint32_t u32CrLfLines = u32RawBytes - u32Count * (recordTextChars(0) + 1) - 2 * u32Bytes;
     PlainTally tally = startTally(survey);
+    loadData(survey, u32SpanFirst, u32Bytes, batch.u8Data + batch.u32DataAt[u32First], tally.u64Line + 1);
     if (survey.u8TrackLines)
         noteStretchLines(survey, batch, u32First, u32Count, tally.u64Line + 1, view.u8BlockBefore / 2, input);
     tally.u64Line += u32Count;
@@ -145,7 +148,9 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32F
     uint64_t u64BytesFed = 0;
     // Where the data lie is noted a stretch at a time too, unless each record's line is kept.
     const bool bPerRecordData = survey.u8TrackLines != 0;
-    if (bFedRun && survey.u64TerminationLine == 0 && surveyPlainStretch(survey, batch, u32First, u32Count, view, input))
+    // A load notes each record's write over counted bytes with its own line.
+    if (bFedRun && survey.u64TerminationLine == 0 && survey.pTarget->pass != TargetPass::Load &&
+        surveyPlainStretch(survey, batch, u32First, u32Count, view, input))
         return;
     for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++) {
         const uint32_t u32Address = batch.u32Address[u32Record];
@@ -157,14 +162,16 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32F
             surveyPlainRecord(survey, u32RawBytes, u32Address, u32Bytes, pu8Data, batch.u8Sound[u32Record] != 0, view, input);
             continue;
         }
-        surveyPlainLine(survey, tally, u32RawBytes, u32Address, u32Bytes, batch.u8Sound[u32Record] != 0, input,
-                        bPerRecordData);
+        const uint64_t u64Line = surveyPlainLine(survey, tally, u32RawBytes, u32Address, u32Bytes,
+                                                 batch.u8Sound[u32Record] != 0, input, bPerRecordData);
         if (u32Address != u32SpanEnd) {
             markCounted(*survey.pMap, u32SpanFirst, u32SpanEnd - 1);
             if (!bPerRecordData && u32SpanEnd != u32SpanFirst)
                 noteData(survey, true, u32SpanFirst, u32SpanEnd - 1, tally.u64Line, nullptr);
             u32SpanFirst = u32Address;
         }
+        // The records of the stretch before are marked: a loader's write over them is seen.
+        loadData(survey, u32Address, u32Bytes, pu8Data, u64Line);
         u32SpanEnd = u32Address + u32Bytes;
         u64BytesFed += u32Bytes;
     }

@@ -64,12 +64,21 @@ static void printCheckWord(const InfoFacts& facts) {
     if (!word.u8InFile) return;
     printf("  value in the file: 0x%04X", static_cast<unsigned>(word.u16InFile));
     if (settings.u8PatchRequested && facts.outcome.u8ValueKnown)
-        printf(word.u8FileHoldsValue ? ", already the value\n" : ", not the value\n");
+        printf(word.u8FileHoldsValue ? ", already mhxsum's value\n" : ", not mhxsum's value\n");
     else
         printf("\n");
     if (word.u8Loaded && word.u16Loaded != word.u16InFile)
         printf("  a loader writing the records in file order leaves 0x%04X (the last records that hold it)\n",
                static_cast<unsigned>(word.u16Loaded));
+}
+
+// With -p: the check word the target finds, and whether it holds the target's value.
+static void printTargetCheckWord(const InfoFacts& facts) {
+    const TargetReport& target = facts.target;
+    if (!facts.pSettings->u8PatchRequested || !target.u8Known) return;
+    printf("  the target finds 0x%04X (%s, 0x%02X where no record writes): %s\n", static_cast<unsigned>(target.u16Word),
+           facts.u8BigEndian ? "high byte first" : "low byte first", facts.u8Fill,
+           target.u8Accepts ? "its value, so it accepts the image" : "not its value, so it rejects the image");
 }
 
 // The line ends, the record types, the header and the facts of the lines.
@@ -152,12 +161,27 @@ static void printReadFailure(const RunOutcome& outcome) {
     }
 }
 
+// What a target computes, beside mhxsum's value.
+static void printTarget(const InfoFacts& facts) {
+    const TargetReport& target = facts.target;
+    if (!target.u8Known) {
+        printf("target: unknown (the image cannot be read from its start a second time, as a pipe cannot)\n");
+        return;
+    }
+    printf("target: %s 0x%04X (what a target reading its Flash computes; 0x%02X where the image holds nothing): %s\n",
+           algorithmName(*facts.pSettings), static_cast<unsigned>(target.u16Value), facts.u8Fill,
+           target.u8Agrees                      ? "the same as mhxsum's value"
+           : facts.outcome.u8ValueKnown ? "differs from mhxsum's value"
+                                        : "mhxsum gives no value");
+}
+
 static void printValue(const InfoFacts& facts) {
     const RunSettings& settings = *facts.pSettings;
     const RunOutcome& outcome = facts.outcome;
     if (!outcome.u8ValueKnown) {
         printf("value: none; mhxsum stops with %.9s (standard error)\n", outcome.pcMessage);
         printReadFailure(outcome);
+        printTarget(facts);
         return;
     }
     const unsigned uValue = outcome.u16Value;
@@ -178,6 +202,7 @@ static void printValue(const InfoFacts& facts) {
         printf("  procedure file %s: set memory /word %X = %X (not written)\n", settings.pcProcedureFile,
                settings.u32CheckAddress, uValue);
     }
+    printTarget(facts);
 }
 
 static void printWarnings(const WarningList& warnings) {
@@ -200,6 +225,7 @@ static void printWarnings(const WarningList& warnings) {
         fputs("fix all: ", stdout);
         printFixLine(warnings.fixAll, warnings.u32FixAllCommands, false);
         fputs("\n", stdout);
+        if (warnings.pcPatchHeldBack != nullptr) printf("  it stops before patching: %s\n", warnings.pcPatchHeldBack);
     }
 }
 
@@ -208,6 +234,7 @@ void printTextReport(const InfoFacts& facts, const WarningList& warnings) {
     printValue(facts);
     for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) printBlock(facts, u32Block);
     printCheckWord(facts);
+    printTargetCheckWord(facts);
     printFile(facts);
     printWarnings(warnings);
 }

@@ -12,9 +12,9 @@ enum class WarningKind : uint8_t {
     Holes, AfterComplete, CompletingRecord, AddressZero, S1S3Records, CountedTwice, OutOfOrder, BadChecksum,
     CheckWordTwice, ValueNotHeld, CheckWordNotBlank, NoFinalLineEnd, CtrlZ, SkippedLines, ReadFailure,
     BlockWithoutData, NoS2Records, DataAfterTermination, OptionsFileLastToken, OptionValueCut, CheckWordNotHeld,
-    UnreadRecordLine, AddressZeroInBlock
+    UnreadRecordLine, AddressZeroInBlock, TargetDiffers, Overwritten, CheckWordByteOrder
 };
-constexpr uint32_t u32WarningKinds = 23;
+constexpr uint32_t u32WarningKinds = 26;
 
 // What running a warning's fix does. Runs: the command, run as printed, ends the warning. Decision:
 // there is no command, the text says what to decide. Blocked: a command exists, but it cannot run
@@ -42,7 +42,9 @@ struct WarningList {
     uint32_t u32Fixable;       // those of them that have a command
     FixRecipe combined;        // every fix of a warning not allowed, merged
     uint8_t u8FixAllHeldBack;  // there are fixes, but none for all while lines that look like records are unread
+    const char* pcPatchHeldBack;  // with -p: why the fix for all stops before patching, or null
     uint32_t u32FixAllCommands;
     FixCommand fixAll[2];
-    int s32ExitStatus;         // 0, 1 an error, 2 warnings not allowed, 3 with -p the value not held
+    int s32ExitStatus;         // 3 with -p: a target rejects the check word; else 1 an error, 2 warnings
+                               // not allowed, 0
 };

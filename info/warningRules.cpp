@@ -56,43 +56,77 @@ static void ruleCheckWordTwice(RuleContext& rules) {
     }
 }
 
+// The check word as a loader leaves it holds program data: a byte some record writes is not the
+// fill byte, and the word is neither the target's value (in the order the target reads it) nor
+// mhxsum's (low byte first, as mhxsum patches it).
+static bool checkWordHoldsData(const RuleContext& rules) {
+    const InfoFacts& facts = rules.facts;
+    bool bWritten = false;
+    for (const CheckByteFacts& byte : rules.survey.checkByte)
+        bWritten = bWritten || (byte.u8Loaded && byte.u8LastValue != facts.u8Fill);
+    if (!bWritten || !facts.target.u8Known || facts.target.u8Accepts) return false;
+    const uint16_t u16LowFirst = facts.u8BigEndian ? static_cast<uint16_t>(facts.target.u16Word >> 8 | facts.target.u16Word << 8)
+                                                   : facts.target.u16Word;
+    return !(facts.outcome.u8ValueKnown && u16LowFirst == facts.outcome.u16Value);
+}
+
 static void ruleCheckWordNotBlank(RuleContext& rules) {
-    const CheckWordReport& word = rules.facts.checkWord;
-    const unsigned uValue = rules.facts.outcome.u16Value;
-    if (!word.u8InFile || word.u16InFile == 0xFFFF || word.u16InFile == uValue) return;
+    if (!checkWordHoldsData(rules)) return;
     char u8Text[512];
     snprintf(u8Text, sizeof(u8Text),
-             "the check word at 0x%X holds 0x%04X, neither blank (0xFFFF) nor the value 0x%04X: either program data "
-             "that patching would overwrite, or the image changed since it was patched; no command: decide which "
-             "before patching",
-             rules.settings.u32CheckAddress, static_cast<unsigned>(word.u16InFile), uValue);
+             "the check word at 0x%X holds 0x%04X as a loader leaves it, neither blank (0x%02X%02X) nor the target's "
+             "value 0x%04X nor mhxsum's: either program data that patching would overwrite, or the image changed "
+             "since it was patched; no command: decide which before patching",
+             rules.settings.u32CheckAddress, static_cast<unsigned>(rules.facts.target.u16Word), rules.facts.u8Fill,
+             rules.facts.u8Fill, static_cast<unsigned>(rules.facts.target.u16Value));
     addWarning(rules, WarningKind::CheckWordNotBlank, u8Text, nullptr);
 }
 
+// Whether a patch by mhxsum leaves the target's value in the check word: mhxsum's value is the
+// target's, mhxsum patches low byte first, and the check word holds no program data.
+static const char* patchRefusal(const RuleContext& rules) {
+    const InfoFacts& facts = rules.facts;
+    if (facts.u8BigEndian) return "mhxsum patches low byte first, and the target reads the check word high byte first";
+    if (!facts.target.u8Agrees) return "mhxsum's value is not yet the target's";
+    if (checkWordHoldsData(rules)) return "the check word holds what may be program data";
+    return nullptr;
+}
+
+// With -p: the check word a target finds does not hold its value, so the target rejects the image.
 static void ruleValueNotHeld(RuleContext& rules) {
-    const CheckWordReport& word = rules.facts.checkWord;
-    const unsigned uValue = rules.facts.outcome.u16Value;
-    char u8Text[512];
+    const InfoFacts& facts = rules.facts;
+    const TargetReport& target = facts.target;
+    if (!target.u8Known || target.u8Accepts) return;
+    const char* pcRefusal = patchRefusal(rules);
+    char u8Text[640];
+    snprintf(u8Text, sizeof(u8Text),
+             "the check word at 0x%X holds 0x%04X as a loader leaves it (%s), not the target's value 0x%04X: a target "
+             "rejects the image; %s%s",
+             rules.settings.u32CheckAddress, static_cast<unsigned>(target.u16Word),
+             facts.u8BigEndian ? "high byte first" : "low byte first", static_cast<unsigned>(target.u16Value),
+             pcRefusal == nullptr ? "patch a copy" : "no command: ", pcRefusal == nullptr ? "" : pcRefusal);
+    // The patch goes into a copy that holds each address once, so that no later record holds
+    // other bytes there.
     FixRecipe recipe{};
+    recipe.u8Rewrite = 1;
     recipe.u8Patch = 1;
-    if (word.u8InFile && word.u16InFile != uValue) {
-        snprintf(u8Text, sizeof(u8Text),
-                 "the image does not hold its value: 0x%04X at 0x%X, where the file holds 0x%04X; patch it", uValue,
-                 rules.settings.u32CheckAddress, static_cast<unsigned>(word.u16InFile));
-        // Where a later record holds the check word too, a loader keeps that one: the patch goes
-        // into an image that holds each address once.
-        recipe.u8Rewrite = rules.survey.checkByte[0].u32Holders > 1 || rules.survey.checkByte[1].u32Holders > 1;
-    } else if (word.u8Loaded && word.u16Loaded != uValue) {
-        snprintf(u8Text, sizeof(u8Text),
-                 "the image does not hold its value as a loader writes it: the record mhxsum patches holds 0x%04X at "
-                 "0x%X, but a later record holds 0x%04X there, which a loader writing in file order keeps; write each "
-                 "address once, then patch",
-                 uValue, rules.settings.u32CheckAddress, static_cast<unsigned>(word.u16Loaded));
-        recipe.u8Rewrite = 1;
-    } else {
-        return;
-    }
-    addWarning(rules, WarningKind::ValueNotHeld, u8Text, &recipe);
+    addWarning(rules, WarningKind::ValueNotHeld, u8Text, pcRefusal == nullptr ? &recipe : nullptr);
+}
+
+// The check word holds the target's value with its bytes the other way round: the byte order the
+// target reads it in is not the one asked for.
+static void ruleCheckWordByteOrder(RuleContext& rules) {
+    const InfoFacts& facts = rules.facts;
+    if (!facts.target.u8Known || !facts.target.u8Swapped) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "the check word at 0x%X holds the target's value 0x%04X %s: a target that reads it %s accepts it; no "
+             "command: %s",
+             rules.settings.u32CheckAddress, static_cast<unsigned>(facts.target.u16Value),
+             facts.u8BigEndian ? "low byte first" : "high byte first", facts.u8BigEndian ? "so" : "as a big-endian word",
+             facts.u8BigEndian ? "leave out --big-endian if the target reads it low byte first"
+                               : "give --big-endian if the target reads it high byte first (HCS12, S12Z, 68k)");
+    addWarning(rules, WarningKind::CheckWordByteOrder, u8Text, nullptr);
 }
 
 // A byte of the check word in no data record of any type: mhxsum cannot patch it (the walk never
@@ -103,6 +137,9 @@ static void ruleCheckWordNotHeld(RuleContext& rules) {
     const bool bLow = pBytes[0].u32Holders + pBytes[0].u32OtherHolders == 0;
     const bool bHigh = pBytes[1].u32Holders + pBytes[1].u32OtherHolders == 0;
     if ((!bLow && !bHigh) || rules.facts.outcome.readFailure != ReadFailure::None) return;
+    const char* pcRefusal = rules.facts.u8BigEndian ? "mhxsum patches low byte first, and the target reads the check "
+                                                      "word high byte first"
+                                                    : nullptr;
     const uint32_t u32Check = rules.settings.u32CheckAddress;
     char u8Ends[64] = "";
     if (rules.facts.pcEndMessage != nullptr)
@@ -110,12 +147,13 @@ static void ruleCheckWordNotHeld(RuleContext& rules) {
     char u8Text[512];
     snprintf(u8Text, sizeof(u8Text),
              "the check word's %s at 0x%X %s in no data record (a slot the linker does not write)%s; fill it, then "
-             "patch",
+             "patch%s%s",
              bLow && bHigh ? "bytes" : bLow ? "low byte" : "high byte", bLow ? u32Check : u32Check + 1u,
-             bLow && bHigh ? "are" : "is", u8Ends);
+             bLow && bHigh ? "are" : "is", u8Ends, pcRefusal != nullptr ? " (the fill only: " : "",
+             pcRefusal != nullptr ? "mhxsum patches low byte first, and the target reads the word high byte first)" : "");
     FixRecipe recipe{};
     addFill(recipe, bLow ? u32Check : u32Check + 1u, bHigh ? u32Check + 2u : u32Check + 1u);
-    recipe.u8Patch = 1;
+    recipe.u8Patch = pcRefusal == nullptr;
     addWarning(rules, WarningKind::CheckWordNotHeld, u8Text, &recipe);
 }
 
@@ -123,9 +161,51 @@ static void checkWordRules(RuleContext& rules) {
     if (!rules.settings.u8PatchRequested) return;
     ruleCheckWordNotHeld(rules);
     ruleCheckWordTwice(rules);
-    if (!rules.facts.outcome.u8ValueKnown || !rules.facts.outcome.u8PlanKnown) return;
     ruleCheckWordNotBlank(rules);
+    ruleCheckWordByteOrder(rules);
     ruleValueNotHeld(rules);
+}
+
+// --- the target ----------------------------------------------------------------------------------
+
+// mhxsum's value is not what a target computes: where the first difference lies and how many
+// addresses differ; the warnings of their causes say why.
+static void ruleTargetDiffers(RuleContext& rules) {
+    const InfoFacts& facts = rules.facts;
+    const TargetReport& target = facts.target;
+    if (!target.u8Known || !facts.outcome.u8ValueKnown || target.u8Agrees) return;
+    const uint64_t u64Differing = target.u64NotCounted + target.u64Overwritten;
+    char u8Where[256];
+    if (target.u8HasFirstDiffering) {
+        snprintf(u8Where, sizeof(u8Where),
+                 "%llu byte%s the target reads %s not counted by mhxsum as the target reads %s, the first at 0x%X",
+                 static_cast<unsigned long long>(u64Differing), plural(u64Differing), u64Differing == 1 ? "is" : "are",
+                 u64Differing == 1 ? "it" : "them", target.u32FirstDiffering);
+    } else {
+        snprintf(u8Where, sizeof(u8Where),
+                 "mhxsum counts the same bytes, but in the records' file order, not in address order");
+    }
+    char u8Text[640];
+    snprintf(u8Text, sizeof(u8Text),
+             "a target computes 0x%04X, not mhxsum's 0x%04X: %s; the warnings of the causes say what to change",
+             static_cast<unsigned>(target.u16Value), static_cast<unsigned>(facts.outcome.u16Value), u8Where);
+    addWarning(rules, WarningKind::TargetDiffers, u8Text, nullptr);
+}
+
+// Bytes mhxsum counted that a later record writes again with other bytes: a loader keeps the
+// later ones.
+static void ruleOverwritten(RuleContext& rules) {
+    const TargetReport& target = rules.facts.target;
+    if (!target.u8Known || target.u32OverwriteRecords == 0) return;
+    char u8Text[512];
+    snprintf(u8Text, sizeof(u8Text),
+             "%llu byte%s that mhxsum counted %s written again with other bytes by %u later record%s, the first at "
+             "line %llu (0x%X); a loader keeps the later bytes, mhxsum counted the earlier: the fix keeps the last "
+             "record's bytes and writes each address once",
+             static_cast<unsigned long long>(target.u64Overwritten), plural(target.u64Overwritten),
+             target.u64Overwritten == 1 ? "is" : "are", target.u32OverwriteRecords, plural(target.u32OverwriteRecords),
+             static_cast<unsigned long long>(target.u64OverwriteLine), target.u32OverwriteFirst);
+    addWarning(rules, WarningKind::Overwritten, u8Text, &rewriteOnly);
 }
 
 // --- the image -----------------------------------------------------------------------------------
@@ -259,6 +339,8 @@ static void ruleCtrlZ(RuleContext& rules) {
 }
 
 static void imageRules(RuleContext& rules) {
+    ruleTargetDiffers(rules);
+    ruleOverwritten(rules);
     ruleOutOfOrder(rules);
     ruleSkippedLines(rules);
     ruleUnreadRecordLine(rules);
@@ -272,11 +354,50 @@ static void imageRules(RuleContext& rules) {
     ruleCtrlZ(rules);
 }
 
-// 1 for an error, 3 with -p when the image does not hold its value (whatever is allowed), 2 for
-// warnings not allowed, else 0.
+// Whether the fills of recipe write u32First..u32Last (a fill never starts at address 0).
+static bool filled(const FixRecipe& recipe, uint32_t u32First, uint32_t u32Last) {
+    for (uint32_t u32Fill = 0; u32Fill < recipe.u32Fills; u32Fill++)
+        if (u32First >= recipe.u32FillFirst[u32Fill] && u32Last < recipe.u32FillEnd[u32Fill]) return true;
+    return false;
+}
+
+// Why the fix for all stops before patching, or null. After its rewrite (every data record as a
+// loader writes it, sorted, each address once, its fills), mhxsum's value is the target's when
+// srec_cat reads what the loader reads, every block address but the check word is written, and no
+// block holds address 0; the patch then writes the value where the target reads it, over no
+// program data.
+static const char* patchHeldBack(const RuleContext& rules) {
+    const InfoFacts& facts = rules.facts;
+    const ImageSurvey& survey = rules.survey;
+    const FixRecipe& recipe = rules.list.combined;
+    if (facts.u8BigEndian) return "mhxsum patches low byte first, and the target reads the check word high byte first";
+    if (checkWordHoldsData(rules) && !isAllowed(facts, WarningKind::CheckWordNotBlank))
+        return "the check word holds what may be program data (check_word_not_blank)";
+    if (!rules.bSrecReadable || facts.outcome.readFailure != ReadFailure::None || survey.loneCr.u32Count != 0 ||
+        survey.u8AfterCtrlZ)
+        return "srec_cat would not read the records a loader reads";
+    const uint32_t u32Check = rules.settings.u32CheckAddress;
+    for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) {
+        const BlockReport& block = facts.block[u32Block];
+        if (block.u32First == 0 && u32Check != 0 && u32Check != 0xFFFFFFFF)
+            return "a block holds address 0, which mhxsum never counts (address_zero_in_block)";
+        uint32_t u32From = block.u32First;
+        uint32_t u32RunFirst = 0;
+        uint32_t u32RunLast = 0;
+        while (nextHoleRun(rules.map, u32From, block.u32Last, u32RunFirst, u32RunLast))
+            if (!filled(recipe, u32RunFirst, u32RunLast)) return "holes would be left, which mhxsum skips and a target reads";
+    }
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
+        if (!survey.checkByte[u32Byte].u8Loaded && !filled(recipe, u32Check + u32Byte, u32Check + u32Byte))
+            return "the check word would be in no record, so mhxsum could not patch it";
+    return nullptr;
+}
+
+// 3 with -p when a target rejects the check word (whatever is allowed, before anything else); 1
+// for an error; 2 for warnings not allowed; else 0.
 static int exitStatus(const InfoFacts& facts, const WarningList& list) {
+    if (facts.pSettings->u8PatchRequested && facts.target.u8Known && !facts.target.u8Accepts) return 3;
     if (facts.pcEndMessage != nullptr) return 1;
-    if (facts.pSettings->u8PatchRequested && !facts.checkWord.u8HoldsValue) return 3;
     return list.u32NotAllowed != 0 ? 2 : 0;
 }
 
@@ -288,14 +409,22 @@ void applyRules(InfoRun& run) {
     list.combined = FixRecipe{};
     list.u32FixAllCommands = 0;
     list.u8FixAllHeldBack = 0;
-    RuleContext rules{run.facts, run.survey, run.settings, list,
+    list.pcPatchHeldBack = nullptr;
+    RuleContext rules{run.facts, run.survey, run.settings, run.map, list,
                       FixContext{&run.settings, run.facts.pcMhxsum, run.survey.outOfOrder.u32Count != 0,
-                                 run.survey.badChecksum.u32Count != 0},
+                                 run.survey.badChecksum.u32Count != 0, run.facts.u8Fill},
                       run.survey.skippedLines.u32Count == 0 && run.facts.outcome.readFailure != ReadFailure::ShortRecord};
     blockRules(rules);
     imageRules(rules);
-    // A rewrite changes the value wherever it fills: with -p the value is patched afterwards.
-    if (list.combined.u8Rewrite && run.settings.u8PatchRequested) list.combined.u8Patch = 1;
+    // A rewrite changes the value wherever it fills: with -p the value is patched afterwards, where
+    // the patch then leaves the target's value.
+    if (list.combined.u8Rewrite && run.settings.u8PatchRequested) {
+        list.pcPatchHeldBack = patchHeldBack(rules);
+        list.combined.u8Patch = list.pcPatchHeldBack == nullptr;
+    } else if (list.combined.u8Patch) {
+        list.pcPatchHeldBack = patchHeldBack(rules);
+        if (list.pcPatchHeldBack != nullptr) list.combined.u8Patch = 0;
+    }
     // While a line that looks like a record is unread, a rewrite would fill over its data.
     list.u8FixAllHeldBack = list.u32Fixable != 0 && run.survey.unreadRecordLine.u32Count != 0;
     if (list.u32Fixable != 0 && !list.u8FixAllHeldBack)

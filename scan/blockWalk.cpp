@@ -16,11 +16,6 @@
 
 const char* const pcMhxFileErrorMessage = "ERROR#103: MHX file error\n";
 
-static uint16_t feedBytes(uint16_t u16Value, CheckAlgorithm u8Algorithm, const uint8_t* pu8Data, uint32_t u32Length) {
-    return u8Algorithm == CheckAlgorithm::Crc16 ? crc16Update(u16Value, pu8Data, u32Length)
-                                                : checksumUpdate(u16Value, pu8Data, u32Length);
-}
-
 // The common record: wholly inside the current block, holding no byte of the check word, so all
 // of it goes into the check at once.
 static inline bool isPlainBlockRecord(const S2Record& record, const ScanState& state, const WalkInput& input) {
@@ -58,7 +53,7 @@ void accumulateRecord(const S2Record& record, int32_t s32Line, ScanState& state,
         if (u32Byte == u32CheckOffset || u32Byte == u32CheckHighOffset) continue;
         const uint32_t u32ByteAddress = u32Address + u32Byte;
         if (u32ByteAddress < u32First || u32ByteAddress > u32Last) continue;
-        state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, &record.u8S2Data[u32Byte], 1);
+        state.u16CheckValue = feedCheck(state.u16CheckValue, input.u8Algorithm, &record.u8S2Data[u32Byte], 1);
     }
 }
 
@@ -103,7 +98,7 @@ WalkStep walkRecord(const S2Record& record, ScanState& state, const WalkInput& i
     if (u32RecordLast >= input.pu32AddressList[state.u8BlockIndex]) state.u8InBlock = 1;
     // The common record is fed right here; accumulateRecord takes every other.
     if (state.u8InBlock && isPlainBlockRecord(record, state, input)) {
-        state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, record.u8S2Data, record.u8S2DataCount);
+        state.u16CheckValue = feedCheck(state.u16CheckValue, input.u8Algorithm, record.u8S2Data, record.u8S2DataCount);
     } else if (state.u8InBlock) {
         accumulateRecord(record, state.s32LineCounter, state, input);
     }
@@ -212,7 +207,7 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
                                        : state.s32LineCounter + static_cast<int32_t>(u32Lines);
             const uint32_t u32From = batch.u32DataAt[u32RunStart];
             const uint32_t u32To = batch.u32DataAt[u32Record - 1] + batch.u8DataCount[u32Record - 1];
-            state.u16CheckValue = feedBytes(state.u16CheckValue, input.u8Algorithm, batch.u8Data + u32From, u32To - u32From);
+            state.u16CheckValue = feedCheck(state.u16CheckValue, input.u8Algorithm, batch.u8Data + u32From, u32To - u32From);
         }
         if (u32Record == batch.u32Count) break;
         // Any other record takes the walk's step.

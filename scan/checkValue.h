@@ -28,3 +28,9 @@ uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Lengt
 
 // Checksum update: the byte sum modulo 2^16.
 uint16_t checksumUpdate(uint16_t u16Sum, const uint8_t* pu8Data, uint32_t u32Length);
+
+// One update of the run's algorithm over u32Length bytes: the walk's and the target's one feed.
+inline uint16_t feedCheck(uint16_t u16Value, CheckAlgorithm u8Algorithm, const uint8_t* pu8Data, uint32_t u32Length) {
+    return u8Algorithm == CheckAlgorithm::Crc16 ? crc16Update(u16Value, pu8Data, u32Length)
+                                                : checksumUpdate(u16Value, pu8Data, u32Length);
+}

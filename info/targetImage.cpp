@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+// targetImage.cpp -- the target's value: fed as the records come while they come in order, else
+// read from the loader's image.
+#include "info/targetImage.h"  // own header first: it must compile on its own
+
+#include <cstring>
+
+#include "scan/openFile.h"
+
+void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut) {
+    target.pass = pass;
+    target.u8Fill = u8Fill;
+    target.u8LeaveOut = bLeaveOut;
+    target.u32CheckAddress = input.u32CheckAddress;
+    target.u8Algorithm = input.u8Algorithm;
+    target.u8BlockCount = static_cast<uint8_t>(input.u8AddressCount / 2);
+    // The stream needs the blocks in ascending order, apart: a record's bytes then come to each
+    // block in turn.
+    target.u8InOrder = 1;
+    for (uint32_t u32Block = 0; u32Block < target.u8BlockCount; u32Block++) {
+        target.u32First[u32Block] = input.pu32AddressList[2 * u32Block];
+        target.u32Last[u32Block] = input.pu32AddressList[2 * u32Block + 1];
+        if (u32Block > 0 && target.u32First[u32Block] <= target.u32Last[u32Block - 1]) target.u8InOrder = 0;
+    }
+    target.u32Block = 0;
+    target.u64Next = target.u8BlockCount != 0 ? target.u32First[0] : 0;
+    target.u16Value = u16CheckStart;
+    target.u64Overwritten = 0;
+    target.u32OverwriteRecords = 0;
+    target.u64OverwriteLine = 0;
+    target.u32OverwriteFirst = 0;
+    target.u8Known = 0;
+    target.u16Target = 0;
+    memset(target.u8FillBytes, u8Fill, sizeof(target.u8FillBytes));
+    if (pass != TargetPass::Load) return;
+    // Where nothing is written, the target reads the fill byte.
+    for (uint32_t u32Block = 0; u32Block < target.u8BlockCount; u32Block++) {
+        const uint32_t u32First = target.u32First[u32Block];
+        const uint64_t u64Bytes = uint64_t{target.u32Last[u32Block]} - u32First + 1;
+        const uint64_t u64From = (u32First + u64LargePageBytes - 1) & ~(u64LargePageBytes - 1);
+        const uint64_t u64To = (uint64_t{target.u32Last[u32Block]} + 1) & ~(u64LargePageBytes - 1);
+        if (u64To > u64From) preferLargePages(target.u8Byte + u64From, u64To - u64From);
+        memset(target.u8Byte + u32First, u8Fill, u64Bytes);
+    }
+}
+
+// Feeds u64Bytes fill bytes.
+static void feedFill(TargetImage& target, uint64_t u64Bytes) {
+    while (u64Bytes != 0) {
+        const uint32_t u32Chunk = u64Bytes < u32FillChunk ? static_cast<uint32_t>(u64Bytes) : u32FillChunk;
+        target.u16Value = feedCheck(target.u16Value, target.u8Algorithm, target.u8FillBytes, u32Chunk);
+        u64Bytes -= u32Chunk;
+    }
+}
+
+// Feeds the bytes of addresses u64From to u64To (pu8Data holds them from u64From on; null: the fill
+// byte), the check word left out where it is.
+static void feedStretch(TargetImage& target, uint64_t u64From, uint64_t u64To, const uint8_t* pu8Data) {
+    while (u64From <= u64To) {
+        // The first check-word address in the stretch, if any.
+        uint64_t u64Cut = u64To + 1;
+        if (target.u8LeaveOut) {
+            for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+                const uint64_t u64Check = static_cast<uint32_t>(target.u32CheckAddress + u32Byte);
+                if (u64Check >= u64From && u64Check < u64Cut) u64Cut = u64Check;
+            }
+        }
+        const uint64_t u64Bytes = u64Cut - u64From;
+        if (pu8Data == nullptr) {
+            feedFill(target, u64Bytes);
+        } else if (u64Bytes != 0) {
+            target.u16Value = feedCheck(target.u16Value, target.u8Algorithm, pu8Data, static_cast<uint32_t>(u64Bytes));
+        }
+        if (pu8Data != nullptr) pu8Data += u64Bytes + 1;
+        u64From = u64Cut + 1;
+    }
+}
+
+// The stream moves on to address u64To of block u32Block: the addresses it passes, nothing written
+// there, are the fill byte.
+static void streamFillTo(TargetImage& target, uint32_t u32Block, uint64_t u64To) {
+    while (target.u32Block < u32Block) {
+        feedStretch(target, target.u64Next, target.u32Last[target.u32Block], nullptr);
+        target.u32Block++;
+        target.u64Next = target.u32First[target.u32Block];
+    }
+    if (u64To > target.u64Next) feedStretch(target, target.u64Next, u64To - 1, nullptr);
+}
+
+static void streamRecord(TargetImage& target, uint64_t u64First, uint64_t u64Last, const uint8_t* pu8Data) {
+    for (uint32_t u32Block = 0; u32Block < target.u8BlockCount; u32Block++) {
+        if (u64Last < target.u32First[u32Block] || u64First > target.u32Last[u32Block]) continue;
+        const uint64_t u64From = u64First > target.u32First[u32Block] ? u64First : target.u32First[u32Block];
+        const uint64_t u64To = u64Last < target.u32Last[u32Block] ? u64Last : target.u32Last[u32Block];
+        // Back over an address the stream has passed: the bytes must be kept and read in order.
+        if (u32Block < target.u32Block || (u32Block == target.u32Block && u64From < target.u64Next)) {
+            target.u8InOrder = 0;
+            return;
+        }
+        streamFillTo(target, u32Block, u64From);
+        feedStretch(target, u64From, u64To, pu8Data + (u64From - u64First));
+        target.u64Next = u64To + 1;
+    }
+}
+
+// Writes the record's bytes in each block, noting those that change a byte the walk counted.
+static void loadIntoImage(TargetImage& target, const CoverageMap& map, uint64_t u64First, uint64_t u64Last,
+                          const uint8_t* pu8Data, uint64_t u64Line) {
+    uint64_t u64Changed = 0;
+    uint32_t u32FirstChanged = 0;
+    for (uint32_t u32Block = 0; u32Block < target.u8BlockCount; u32Block++) {
+        if (u64Last < target.u32First[u32Block] || u64First > target.u32Last[u32Block]) continue;
+        const uint32_t u32From = static_cast<uint32_t>(u64First > target.u32First[u32Block] ? u64First : target.u32First[u32Block]);
+        const uint32_t u32To = static_cast<uint32_t>(u64Last < target.u32Last[u32Block] ? u64Last : target.u32Last[u32Block]);
+        uint32_t u32Address = u32From;
+        for (;;) {
+            Cover state{};
+            uint32_t u32RunLast = 0;
+            coverRunAt(map, u32Address, u32To, state, u32RunLast);
+            if (state == Cover::Counted) {
+                for (uint32_t u32At = u32Address; u32At <= u32RunLast; u32At++) {
+                    if (target.u8Byte[u32At] == pu8Data[u32At - u64First]) continue;
+                    if (u64Changed++ == 0) u32FirstChanged = u32At;
+                }
+            }
+            if (u32RunLast >= u32To) break;
+            u32Address = u32RunLast + 1;
+        }
+        memcpy(target.u8Byte + u32From, pu8Data + (u32From - u64First), u32To - u32From + 1);
+    }
+    if (u64Changed == 0) return;
+    if (target.u32OverwriteRecords++ == 0) {
+        target.u64OverwriteLine = u64Line;
+        target.u32OverwriteFirst = u32FirstChanged;
+    }
+    target.u64Overwritten += u64Changed;
+}
+
+void loadRecord(TargetImage& target, const CoverageMap& map, uint64_t u64First, uint32_t u32Count,
+                const uint8_t* pu8Data, uint64_t u64Line) {
+    if (u32Count == 0) return;
+    const uint64_t u64Last = u64First + u32Count - 1;
+    if (target.pass == TargetPass::Load) {
+        loadIntoImage(target, map, u64First, u64Last, pu8Data, u64Line);
+    } else if (target.u8InOrder) {
+        streamRecord(target, u64First, u64Last, pu8Data);
+    }
+}
+
+void endTarget(TargetImage& target) {
+    if (target.pass == TargetPass::Stream) {
+        if (!target.u8InOrder) return;
+        if (target.u8BlockCount != 0) {
+            streamFillTo(target, target.u8BlockCount - 1u, uint64_t{target.u32Last[target.u8BlockCount - 1]} + 1);
+        }
+    } else {
+        target.u16Value = u16CheckStart;
+        for (uint32_t u32Block = 0; u32Block < target.u8BlockCount; u32Block++)
+            feedStretch(target, target.u32First[u32Block], target.u32Last[u32Block], target.u8Byte + target.u32First[u32Block]);
+    }
+    target.u16Target = target.u16Value;
+    target.u8Known = 1;
+}

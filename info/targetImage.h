@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// targetImage.h -- what a target computes over its own Flash: the image a loader leaves (every data
+// record of any type in file order, the last write wins), read block by block in address order,
+// the fill byte where nothing was written, the check word (with -p) left out, with mhxsum's
+// algorithm from its start value once.
+//
+// Most images need no copy of their bytes: while the records come in ascending address order, block
+// after block, the value is fed as they come, holes as the fill byte. An image whose records go
+// back over addresses already passed is read a second time, its bytes kept in the image below (only
+// the blocks' pages are ever touched), and the value read from there.
+#pragma once
+
+#include <cstdint>
+
+#include "info/coverageMap.h"
+#include "scan/blockWalk.h"
+
+enum class TargetPass : uint8_t {
+    Stream,  // the value fed as the records come
+    Load,    // the records written into the image, the value read from it at the end
+};
+
+constexpr uint32_t u32FillChunk = 4096;
+
+struct TargetImage {
+    // Set by startTarget.
+    TargetPass pass;
+    uint8_t u8Fill;            // the byte a target reads where nothing was written
+    uint8_t u8LeaveOut;        // the check word is left out (with -p)
+    uint32_t u32CheckAddress;
+    CheckAlgorithm u8Algorithm;
+    uint8_t u8BlockCount;
+    uint32_t u32First[u32MaxAddresses / 2], u32Last[u32MaxAddresses / 2];
+    // The stream: the block it is at (in the order given) and its next address.
+    uint8_t u8InOrder;         // every record so far came in order: the stream's value holds
+    uint32_t u32Block;
+    uint64_t u64Next;
+    uint16_t u16Value;
+    // The load: bytes mhxsum counted that a later record wrote again with other bytes.
+    uint64_t u64Overwritten;
+    uint32_t u32OverwriteRecords;   // the records that did
+    uint64_t u64OverwriteLine;      // the first of them
+    uint32_t u32OverwriteFirst;     // the first such byte it wrote
+    // The result.
+    uint8_t u8Known;
+    uint16_t u16Target;
+    uint8_t u8FillBytes[u32FillChunk];
+    alignas(64) uint8_t u8Byte[u32CoverAddressSpace];  // the load's image, by address
+};
+
+// Starts a pass over the blocks of input: the fill byte, whether -p leaves the check word out.
+void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut);
+
+// A data record as a loader writes it: u32Count bytes from u64First, from line u64Line, in file
+// order. map holds what the walk counted before this record (the load compares with it).
+void loadRecord(TargetImage& target, const CoverageMap& map, uint64_t u64First, uint32_t u32Count,
+                const uint8_t* pu8Data, uint64_t u64Line);
+
+// Ends the pass: the value, where the pass could tell it (u8Known); a stream whose records did not
+// come in order cannot, and the image is then read again with a load pass.
+void endTarget(TargetImage& target);
