@@ -422,7 +422,8 @@ static void gatherPiece(ImageSurvey& survey, const LineSpan& span, uint64_t u64L
 
 void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
                 const WalkView& view, const WalkInput& input) {
-    const uint64_t u64Line = ++survey.u64Lines;
+    const uint64_t u64Line = nextLineNumber(survey);
+    survey.u64Lines = u64Line;
     noteLineEnd(survey, span, u32RawBytes, u64Line);
     noteS2Line(survey, span, record, u64Line);
     // The walk's data records, as the walk reads them, piece by piece.

@@ -15,7 +15,8 @@ struct CoverageMap;
 struct S2DataMap;
 struct TargetImage;
 
-constexpr uint32_t u32MaxHeaderChars = 64;
+// An S0 record holds at most 252 bytes of text (its count, 255, less the address and checksum).
+constexpr uint32_t u32MaxHeaderChars = 252;
 // The longest S-record line: the type, then 256 bytes (count to checksum) in hex.
 constexpr uint32_t u32MaxRecordChars = 2 + 2 * 256;
 constexpr uint32_t u32MaxHolderLines = 4;
@@ -81,7 +82,7 @@ struct ImageSurvey {
     CoverageMap* pMap;              // where the addresses each record holds are marked
     S2DataMap* pS2Data;             // and the addresses S2 data records hold
     TargetImage* pTarget;           // where every data record goes as a loader writes it
-    uint64_t u64Lines;
+    uint64_t u64Lines;              // lines as an editor counts them: a line over 98 characters is one
     uint64_t u64LfLines;
     uint64_t u64CrLfLines;
     uint64_t u64RecordsOfType[10];  // S0 to S9
@@ -137,6 +138,12 @@ void startSurvey(ImageSurvey& survey, CoverageMap& map, S2DataMap& s2Data, Targe
 inline uint32_t lineCellOf(uint32_t u32BlockFirst, uint32_t u32BlockLast, uint32_t u32Address) {
     return static_cast<uint32_t>(uint64_t{u32Address - u32BlockFirst} * u32LineCells /
                                  (uint64_t{u32BlockLast} - u32BlockFirst + 1));
+}
+
+// The number of the line the next line the walk reads lies on: the line an editor shows. A piece of
+// a longer line is on the line of the piece before it.
+inline uint64_t nextLineNumber(const ImageSurvey& survey) {
+    return survey.u8PieceBefore ? survey.u64Lines : survey.u64Lines + 1;
 }
 
 // Ends the survey at the end of the file: a long line still being gathered is a line too; the

@@ -37,8 +37,8 @@ static void printHelp() {
 static void noteBlockProgress(ImageSurvey& survey, const WalkView& view, uint32_t u32Lines) {
     if (!view.bWalking) return;
     BlockFacts& block = survey.block[view.u8BlockBefore / 2];
-    if (view.bFed && block.u64EnteredLine == 0) block.u64EnteredLine = survey.u64Lines + 1;
-    if (view.u8BlockBefore != view.u8BlockAfter) block.u64CompletedLine = survey.u64Lines + u32Lines;
+    if (view.bFed && block.u64EnteredLine == 0) block.u64EnteredLine = nextLineNumber(survey);
+    if (view.u8BlockBefore != view.u8BlockAfter) block.u64CompletedLine = nextLineNumber(survey) + u32Lines - 1;
 }
 
 // mhxinfo listens to the walk: every line it reads, to the end of the file, goes into the survey
@@ -62,7 +62,7 @@ static void onEnd(void* pContext, const WalkEndFacts& end) {
     endSurvey(survey, run.listened);
     if (end.end == WalkEnd::ShortRecord || end.end == WalkEnd::ReadError) {
         // The line that failed is the one after those the survey heard.
-        outcome.u64FailedLine = survey.u64Lines + 1;
+        outcome.u64FailedLine = nextLineNumber(survey);
         outcome.readFailure = end.end == WalkEnd::ReadError                 ? ReadFailure::ReadError
                               : end.u32DataCount > u32MaxRecordDataBytes ? ReadFailure::LongRecord
                                                                           : ReadFailure::ShortRecord;

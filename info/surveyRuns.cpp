@@ -14,8 +14,9 @@ struct PlainTally {
     uint64_t u64PreviousDataEnd;
 };
 
+// The first line goes on the line of a piece before it (the rest of a longer line read as a record).
 static inline PlainTally startTally(const ImageSurvey& survey) {
-    return PlainTally{survey.u64Lines, 0, survey.u64PreviousDataEnd};
+    return PlainTally{nextLineNumber(survey) - 1, 0, survey.u64PreviousDataEnd};
 }
 
 // Writes back what u32Lines common record lines added up to.
@@ -28,6 +29,7 @@ static inline void endTally(ImageSurvey& survey, const PlainTally& tally, uint32
     survey.u64PreviousDataEnd = tally.u64PreviousDataEnd;
     survey.u8NoFinalLineEnd = 0;
     survey.u8UnreadS2 = 0;
+    survey.u8PieceBefore = 0;
 }
 
 // The facts of a common record line as a line: its number, its line end, its checksum and its

@@ -178,9 +178,8 @@ static void ruleTargetDiffers(RuleContext& rules) {
     char u8Where[256];
     if (target.u8HasFirstDiffering) {
         snprintf(u8Where, sizeof(u8Where),
-                 "%llu byte%s the target reads %s not counted by mhxsum as the target reads %s, the first at 0x%X",
-                 static_cast<unsigned long long>(u64Differing), plural(u64Differing), u64Differing == 1 ? "is" : "are",
-                 u64Differing == 1 ? "it" : "them", target.u32FirstDiffering);
+                 "the target reads %llu byte%s that mhxsum counts otherwise or not at all, the first at 0x%X",
+                 static_cast<unsigned long long>(u64Differing), plural(u64Differing), target.u32FirstDiffering);
     } else {
         snprintf(u8Where, sizeof(u8Where),
                  "mhxsum counts the same bytes, but in the records' file order, not in address order");

@@ -1188,16 +1188,15 @@ TEST_P(InfoAgrees, Row) {
     // A procedure file that cannot be created mhxinfo tells by access rights, as mhxsum ends: with
     // the value and ERROR#105. A full disk shows only when writing.
     const bool fullDisk = std::find(c.args.begin(), c.args.end(), "/dev/full") != c.args.end();
+    const bool targetRejects = run.out.find("\"accepts\": false") != std::string::npos;
     if (procedureOnly && !fullDisk) {
-        EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+        EXPECT_EQ(run.status, targetRejects ? 3 : 1) << c.name << ": " << run.err;
         EXPECT_EQ(run.err, c.err.substr(0, result) + error105) << c.name;
         EXPECT_NE(run.out.find("\"value\": " + std::to_string(sumValue) + ","), std::string::npos) << c.name;
         EXPECT_NE(run.out.find("\"error\": \"ERROR#105\""), std::string::npos) << c.name << run.out;
     } else if (c.status == 0 || procedureOnly) {
-        // 3: with -p, the image does not hold its value yet, as before mhxsum patches it.
-        const bool notHeld = run.out.find("\"patch\": true") != std::string::npos &&
-                             run.out.find("\"holds_value\": false") != std::string::npos;
-        EXPECT_TRUE(run.status == 0 || run.status == 2 || (run.status == 3 && notHeld))
+        // 3: with -p, a target rejects the check word (as before mhxsum patches it), whatever else.
+        EXPECT_TRUE(targetRejects ? run.status == 3 : run.status == 0 || run.status == 2)
             << c.name << ": status " << run.status << " " << run.err;
         EXPECT_EQ(run.err, c.err.substr(0, result)) << c.name;
         EXPECT_NE(run.out.find("\"value\": " + std::to_string(sumValue) + ","), std::string::npos)
@@ -1207,7 +1206,8 @@ TEST_P(InfoAgrees, Row) {
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.err.rfind("mhxinfo: mhxsum ends here with status 1 and no message: ", 0), 0u) << c.name << run.err;
     } else {
-        EXPECT_EQ(run.status, 1) << c.name;
+        // mhxsum's error is mhxinfo's, but for the target's verdict, which comes first.
+        EXPECT_EQ(run.status, targetRejects ? 3 : 1) << c.name;
         EXPECT_EQ(run.err, c.err) << c.name << ": " << firstDifference(c.err, run.err);
     }
     expectBlocksAddUp(run.out, c.name);
@@ -1411,6 +1411,7 @@ TEST(InfoExit, StatusVerifiesAReleasedImage) {
     if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
     const std::string patched = HDR + rec(0x1000, D16) + rec(0x1010, "00112233445566778899AABBCCDDE651") + END;
     const std::string changed = HDR + rec(0x1000, "FF" + D16.substr(2)) + rec(0x1010, "00112233445566778899AABBCCDDE651") + END;
+    const std::string bigEndian = HDR + rec(0x1000, D16) + rec(0x1010, "00112233445566778899AABBCCDD51E6") + END;
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -1420,16 +1421,44 @@ TEST(InfoExit, StatusVerifiesAReleasedImage) {
     } rows[] = {
         {"patched_image_holds_its_value", {"-ran", "1000,101F", "-p", "101E"}, patched, 0, "warnings: none"},
         {"unpatched_image", {"-ran", "1000,101F", "-p", "101E"}, HDR + rec(0x1000, D16) + rec(0x1010, D16) + END, 3,
-         "warning: the check word at 0x101E holds 0xFFEE, neither blank (0xFFFF) nor the value 0x51E6: either program "
-         "data that patching would overwrite, or the image changed since it was patched; no command: decide which "
-         "before patching"},
+         "warning: the check word at 0x101E holds 0xFFEE as a loader leaves it, neither blank (0xFFFF) nor the "
+         "target's value 0x51E6 nor mhxsum's: either program data that patching would overwrite, or the image changed "
+         "since it was patched; no command: decide which before patching"},
         {"patched_then_changed", {"-ran", "1000,101F", "-p", "101E"}, changed, 3,
-         "warning: the image does not hold its value: 0x2CF4 at 0x101E, where the file holds 0x51E6; patch it"},
-        {"holes_allowed", {"--allow", "holes,out_of_order", "-ran", "FF0,101F", "-p", "101E"}, patched, 0,
-         "warning (allowed): block 1: 16 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them"},
-        {"holes_not_allowed", {"-ran", "FF0,101F", "-p", "101E"}, patched, 2, "fix all: srec_cat f.mhx -fill 0xFF "
+         "warning: the check word at 0x101E holds 0x51E6 as a loader leaves it (low byte first), not the target's "
+         "value 0x2CF4: a target rejects the image; no command: the check word holds what may be program data"},
+        // The target reads a hole as the fill byte whatever is allowed: a gate passes an image with
+        // gaps only where the blocks leave them out (the first row) or they are filled.
+        {"holes_allowed_still_rejected", {"--allow", "holes,target_differs", "-ran", "FF0,101F", "-p", "101E"}, patched,
+         3, "  the target finds 0x51E6 (low byte first, 0xFF where no record writes): not its value, so it rejects the "
+         "image"},
+        {"holes_not_allowed", {"-ran", "FF0,101F", "-p", "101E"}, patched, 3, "fix all: srec_cat f.mhx -fill 0xFF "
          "0xFF0 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment && mhxsum "
          "-ran FF0,101F -p 101E -mhx fixed.mhx"},
+        {"fill_00", {"--fill", "00", "-ran", "FF0,101F", "-p", "101E"}, patched, 3,
+         "target: CRC16 0x731C (what a target reading its Flash computes; 0x00 where the image holds nothing): "
+         "differs from mhxsum's value"},
+        {"fill_not_a_byte", {"--fill=1FF", "-ran", "FF0,101F"}, patched, 1,
+         "mhxinfo: --fill: \"1FF\" is no byte in hex (00 to FF)"},
+        // A target that reads the check word high byte first.
+        {"big_endian_check_word", {"--big-endian", "-ran", "1000,101F", "-p", "101E"}, bigEndian, 0,
+         "  the target finds 0x51E6 (high byte first, 0xFF where no record writes): its value, so it accepts the "
+         "image"},
+        {"big_endian_check_word_read_low_byte_first", {"-ran", "1000,101F", "-p", "101E"}, bigEndian, 3,
+         "warning: the check word at 0x101E holds the target's value 0x51E6 high byte first: a target that reads it "
+         "as a big-endian word accepts it; no command: give --big-endian if the target reads it high byte first "
+         "(HCS12, S12Z, 68k)"},
+        // A serial number appended after the image was patched: a loader writes it over counted bytes.
+        {"later_record_overwrites_counted_bytes",
+         {"--allow", "out_of_order,data_after_termination", "-ran", "1000,101F", "-p", "101E"},
+         patched + rec(0x1000, "12"), 3,
+         "warning: 1 byte that mhxsum counted is written again with other bytes by 1 later record, the first at line "
+         "5 (0x1000); a loader keeps the later bytes, mhxsum counted the earlier: the fix keeps the last record's "
+         "bytes and writes each address once"},
+        {"later_record_overwrites_counted_bytes_target", {"--allow", "out_of_order,data_after_termination", "-ran",
+         "1000,101F", "-p", "101E"}, patched + rec(0x1000, "12"), 3,
+         "warning: a target computes 0xD228, not mhxsum's 0x51E6: the target reads 1 byte that mhxsum counts "
+         "otherwise or not at all, the first at 0x1000; the warnings of the causes say what to change"},
         // A loader writes every record of any type: a later S1 record, or an S2 record too long for
         // mhxsum's lines, over the check word leaves its bytes there.
         {"patched_then_s1_record_over_the_check_word", {"--allow", "s1_s3_records,out_of_order", "-ran", "1000,101F", "-p", "101E"},

@@ -162,12 +162,30 @@ def check_ranges(report, records, blocks, where):
         sys.exit("%s: s2_outside_blocks %r, model %d" % (where, report["file"]["s2_outside_blocks"], len(outside)))
 
 
+def target_model(records, blocks, algorithm, check, fill=0xFF):
+    """What a target computes: every record written in file order (the last write wins), each block
+    read in address order, the fill byte where nothing was written, the check word left out."""
+    image = {}
+    for a, d in records:
+        for i, byte in enumerate(d):
+            image[a + i] = byte
+    skip = set() if check is None else {check, (check + 1) & 0xFFFFFFFF}
+    data = bytes(image.get(x, fill) for k in range(0, len(blocks), 2)
+                 for x in range(blocks[k], blocks[k + 1] + 1) if x not in skip)
+    value = (0xFFFF + sum(data)) & 0xFFFF if algorithm == "CHECKSUM" else crc16(data)
+    if check is None:
+        return value, None
+    return value, image.get(check, fill) | image.get((check + 1) & 0xFFFFFFFF, fill) << 8
+
+
 def check_info(args, path, image, records, blocks, ran, algorithm, want, check, rng, where):
     """mhxinfo on the image as it is, with -p, and with its records shuffled."""
     report, status, err = info_report(args, where, "-ran", ran, "-mhx", path, "-a", algorithm)
     if err or report["value"] != want:
         sys.exit("%s: mhxinfo value %r (%r), mhxsum 0x%04X" % (where, report and report["value"], err, want))
     check_ranges(report, records, blocks, where)
+    if report["target"]["value"] != target_model(records, blocks, algorithm, None)[0]:
+        sys.exit("%s: mhxinfo target %r, model 0x%04X" % (where, report["target"], target_model(records, blocks, algorithm, None)[0]))
     held = set(a + i for a, d in records for i in range(len(d)))
     for k, block in enumerate(report["blocks"]):
         first, last = blocks[2 * k], blocks[2 * k + 1]
@@ -190,17 +208,14 @@ def check_info(args, path, image, records, blocks, ran, algorithm, want, check, 
         sys.exit("%s: mhxinfo exit status %d for %r" % (where, status, report["warnings"]))
     report, status, err = info_report(args, where, "-ran", ran, "-mhx", path, "-a", algorithm, "-p", "%X" % check)
     failure = expected_failure(records, check)
-    if (failure or "") != err or (status == 1) != (failure is not None):
-        sys.exit("%s: mhxinfo -p %X: status %d, %r, expected %r" % (where, check, status, err, failure))
-    # What a loader writing the records in file order leaves at the check word: exit status 3
-    # wherever that is not the value.
-    loaded = [None, None]
-    for a, d in records:
-        for i in (0, 1):
-            if a != 0 and a <= check + i < a + len(d):
-                loaded[i] = d[check + i - a]
-    if failure is None and (None in loaded or loaded[0] | loaded[1] << 8 != want) and status != 3:
-        sys.exit("%s: mhxinfo -p %X: status %d where a loader leaves %r, not 0x%04X" % (where, check, status, loaded, want))
+    # The target's verdict comes first: exit status 3 exactly where the check word a loader leaves
+    # (the fill byte where no record writes) is not the target's value.
+    target, word = target_model(records, blocks, algorithm, check)
+    if report["target"]["value"] != target:
+        sys.exit("%s: mhxinfo -p %X: target 0x%04X, model 0x%04X" % (where, check, report["target"]["value"], target))
+    expected = 3 if word != target else 1 if failure is not None else status
+    if (failure or "") != err or status != expected or (status == 1) != (failure is not None and word == target):
+        sys.exit("%s: mhxinfo -p %X: status %d, %r, expected %r (status %d)" % (where, check, status, err, failure, expected))
     with open(path, newline="") as f:
         if f.read() != image:
             sys.exit("%s: mhxinfo changed the file" % where)
@@ -217,6 +232,10 @@ def check_info(args, path, image, records, blocks, ran, algorithm, want, check, 
     sum_run = subprocess.run([args.tool, "-ran", ran, "-mhx", other, "-a", algorithm], capture_output=True, text=True)
     report, status, err = info_report(args, where + " shuffled", "-ran", ran, "-mhx", other, "-a", algorithm)
     check_ranges(report, shuffled, blocks, where + " shuffled")
+    # Records out of order: the target's value from the loader's image, read a second time.
+    if report is not None and report["target"]["value"] != target_model(shuffled, blocks, algorithm, None)[0]:
+        sys.exit("%s shuffled: mhxinfo target %r, model 0x%04X" % (where, report["target"],
+                                                                  target_model(shuffled, blocks, algorithm, None)[0]))
     if report is not None and report["file"]["bad_checksums"] != {"count": 1, "first_line": bad + 1}:
         sys.exit("%s shuffled: wrong checksum at line %d, mhxinfo %r" % (where, bad + 1, report["file"]["bad_checksums"]))
     if sum_run.returncode == 0:

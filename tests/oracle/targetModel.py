@@ -158,13 +158,15 @@ def random_bytes(rng, size):
     return bytes(rng.randrange(256) for _ in range(size))
 
 
-def lay_records(rng, first, end, dense, edges=()):
+def lay_records(rng, first, end, dense, edges=None):
     """S2 records from first up to end, ascending, of 1 to 32 data bytes (some up to 0x60, rarely
-    the longest a count allows), with holes unless dense, none across an address of edges."""
+    the longest a count allows), with holes unless dense; with edges, none longer than 32 bytes
+    and none across an address of edges."""
     records, address = [], first
     while address < end:
-        size = rng.choice([rng.randrange(1, 33)] * 8 + [rng.randrange(33, 0x61), 0xFB if rng.random() < 0.2 else 16])
-        size = min([size, 0x1000000 - address] + [edge - address for edge in edges if edge > address])
+        size = rng.randrange(1, 33) if edges or rng.random() < 0.8 else \
+            rng.choice([rng.randrange(33, 0x61), 0xFB if rng.random() < 0.2 else 16])
+        size = min([size, 0x1000000 - address] + [edge - address for edge in edges or () if edge > address])
         records.append(Record(2, address, random_bytes(rng, size)))
         address += size
         if not dense and rng.random() < 0.15:
@@ -194,6 +196,7 @@ def make_case(rng, plain=False):
     start = base if base == 0 and cuts[0] == 0 else max(0, base - rng.randrange(0, 0x40))
     end = min(base + span + rng.randrange(0, 0x40), 0x1000000)
     if clean:
+        end = max(end, cuts[-1] + 1)
         case.lines = lay_records(rng, start, end, True, [a + b for block in blocks for a, b in zip(block, (0, 1))])
         case.lines += [rng.choice(TERMINATIONS)]
         finish_case(rng, case, base, span, plain, clean)
@@ -377,7 +380,7 @@ def compare(case, raw, run):
     status = "3" if mismatch else "0, 1 or 2"
     try:
         report = json.loads(run.stdout)
-        target, own = report["target"], report["value"]
+        target, own = {name: report["target"][name] for name in ("value", "fill", "agrees")}, report["value"]
     except (ValueError, KeyError, TypeError):
         return "target value 0x%04X, exit %s" % (value, status), "no target in the report (%r), exit %d" % (
             (run.stdout or run.stderr)[:80], run.returncode)
