@@ -89,6 +89,8 @@ static const char* patchRefusal(const RuleContext& rules) {
     if (facts.u8BigEndian) return "mhxsum patches low byte first, and the target reads the check word high byte first";
     if (!facts.target.u8Agrees) return "mhxsum's value is not yet the target's";
     if (checkWordHoldsData(rules)) return "the check word holds what may be program data";
+    if (!rules.survey.checkByte[0].u8Loaded || !rules.survey.checkByte[1].u8Loaded)
+        return "no record holds the check word for mhxsum to patch (see check_word_not_held)";
     return nullptr;
 }
 

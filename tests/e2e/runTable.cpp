@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -1316,6 +1317,29 @@ Outcome reportAfterFix(const Case& before, const std::string& folder, const std:
     return runRow(after, "", infoPath, infoPath, json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
 }
 
+// A fix never writes into the image it reads, and one that patches leaves a check word a target
+// accepts.
+static void expectFixAnswersToTheTarget(const Case& row, const Outcome& scratch, const Outcome& after,
+                                        const std::string& command) {
+    for (const auto& f : row.before)
+        EXPECT_EQ(readFile(scratch.base + "/w/" + f.name), f.bytes) << row.name << ": " << command << " changed " << f.name;
+    if (command.find(" -p ") == std::string::npos) return;
+    EXPECT_NE(after.out.find("\"accepts\": true"), std::string::npos)
+        << row.name << ": " << command << " leaves a check word the target rejects:\n" << after.out;
+}
+
+// Where mhxsum's value and the target's differ, another warning names the cause: a difference no
+// warning explains would be a fault of mhxinfo.
+static void expectTargetDifferenceExplained(const std::string& name, const std::vector<std::pair<std::string, bool>>& kinds) {
+    static const std::set<std::string> causes = {
+        "holes", "after_complete", "completing_record", "address_zero", "s1_s3_records", "counted_twice",
+        "out_of_order", "overwritten", "address_zero_in_block", "block_without_data", "no_s2_records",
+        "skipped_lines", "unread_record_line", "read_failure", "no_final_line_end", "ctrl_z"};
+    const bool differs = std::any_of(kinds.begin(), kinds.end(), [](const auto& k) { return k.first == "target_differs"; });
+    const bool explained = std::any_of(kinds.begin(), kinds.end(), [](const auto& k) { return causes.count(k.first) != 0; });
+    EXPECT_TRUE(!differs || explained) << name << ": the target's value differs and no warning says why";
+}
+
 // Every fix mhxinfo prints, run as printed (srec_cat, mhxsum), on each pitfall image and on an
 // image of two 16 KiB pages with its vectors first: mhxinfo with the same options on the image the
 // fix leaves shows no warning of that kind; and the one fix for all leaves no warning that has a
@@ -1361,6 +1385,7 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
         const Outcome text = runRow(row, "", infoPath, infoPath, {});
         const Outcome json = runRow(row, "", infoPath, infoPath, {"--json"});
         const auto kinds = warningKinds(json.out);
+        expectTargetDifferenceExplained(row.name, kinds);
         const auto fixes = fixLines(text.out, "  fix: ");
         size_t fix = 0;
         for (const auto& kind : kinds) {
@@ -1373,6 +1398,7 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
             const Outcome after = reportAfterFix(row, scratch.base + "/w", command, true);
             EXPECT_EQ(after.out.find("\"kind\": \"" + kind.first + "\""), std::string::npos)
                 << row.name << ": " << command << " leaves " << kind.first << ":\n" << after.out;
+            expectFixAnswersToTheTarget(row, scratch, after, command);
             fixesRun++;
             removeScratch(after);
             removeScratch(scratch);
@@ -1390,6 +1416,7 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
             EXPECT_EQ(system(("cd '" + scratch.base + "/w' && " + all[0] + " 2>/dev/null").c_str()), 0)
                 << row.name << ": " << all[0];
             const Outcome after = reportAfterFix(row, scratch.base + "/w", all[0], true);
+            expectFixAnswersToTheTarget(row, scratch, after, all[0]);
             for (const auto& left : warningKinds(after.out))
                 EXPECT_FALSE(left.second) << row.name << ": " << left.first << " with a fix after " << all[0] << ":\n" << after.out;
             const bool everyOneFixed = std::all_of(kinds.begin(), kinds.end(), [](const auto& k) { return k.second; });
