@@ -85,9 +85,8 @@ static void checkWordFacts(InfoRun& run) {
         word.u8InFile = bBothHeld;
         word.u16InFile = static_cast<uint16_t>(survey.checkByte[1].u8FirstValue << 8 | survey.checkByte[0].u8FirstValue);
     }
-    word.u8Loaded = survey.checkByte[0].u32Holders + survey.checkByte[0].u32OtherHolders != 0 &&
-                    survey.checkByte[1].u32Holders + survey.checkByte[1].u32OtherHolders != 0;
-    word.u16Loaded = static_cast<uint16_t>(survey.checkByte[1].u8LastValue << 8 | survey.checkByte[0].u8LastValue);
+    word.u8Loaded = run.target.u8CheckLoaded[0] && run.target.u8CheckLoaded[1];
+    word.u16Loaded = static_cast<uint16_t>(run.target.u8CheckByte[1] << 8 | run.target.u8CheckByte[0]);
     word.u8FileHoldsValue = outcome.u8ValueKnown && word.u8InFile && word.u16InFile == outcome.u16Value;
     word.u8HoldsValue = word.u8FileHoldsValue && word.u8Loaded && word.u16Loaded == outcome.u16Value;
 }
@@ -168,8 +167,9 @@ static void targetFacts(InfoRun& run) {
     if (!run.settings.u8PatchRequested) return;
     uint8_t u8Byte[2];
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
-        const CheckByteFacts& facts = run.survey.checkByte[u32Byte];
-        u8Byte[u32Byte] = facts.u8Loaded ? facts.u8LastValue : run.facts.u8Fill;
+        target.u8ByteLoaded[u32Byte] = image.u8CheckLoaded[u32Byte];
+        target.u8Byte[u32Byte] = image.u8CheckByte[u32Byte];
+        u8Byte[u32Byte] = image.u8CheckLoaded[u32Byte] ? image.u8CheckByte[u32Byte] : run.facts.u8Fill;
     }
     const uint16_t u16LowFirst = static_cast<uint16_t>(u8Byte[1] << 8 | u8Byte[0]);
     const uint16_t u16HighFirst = static_cast<uint16_t>(u8Byte[0] << 8 | u8Byte[1]);

@@ -232,13 +232,7 @@ void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, 
 }
 
 void loadData(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const uint8_t* pu8Data, uint64_t u64Line) {
-    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
-        const uint32_t u32Check = survey.pTarget->u32CheckAddress + u32Byte;
-        if (u32Check < u64First || u32Check - u64First >= u32Count) continue;
-        survey.checkByte[u32Byte].u8Loaded = 1;
-        survey.checkByte[u32Byte].u8LastValue = pu8Data[u32Check - u64First];
-    }
-    loadRecord(*survey.pTarget, *survey.pMap, u64First, u32Count, pu8Data, u64Line);
+    loadRecord(*survey.pTarget, survey.pMap, u64First, u32Count, pu8Data, u64Line);
 }
 
 // A data record the walk does not read (S1, S3, S2 at load address 0 or on a line it does not read

@@ -41,9 +41,6 @@ struct CheckByteFacts {
     uint8_t u8HolderValue[u32MaxHolderLines];   // and the byte each holds there
     uint8_t u8FirstValue;                     // its value in the first holder
     uint8_t u8FirstIsLast;                    // it is the last data byte of its first holder
-    uint8_t u8Loaded;                         // a data record of any type holds it
-    uint8_t u8LastValue;                      // its value in the last data record of any type that holds
-                                              // it: what a loader writing the records in file order leaves there
 };
 
 // Why a line that would be a data record is none to mhxsum: what stands before its "S", or its case.

@@ -95,13 +95,24 @@ static int readImage(InfoRun& run, FILE* pfMhxFile, TargetPass pass) {
 }
 
 // Reads the image, and once more with the loader's image kept when its records go back over
-// addresses (the target's value needs them in address order). A file that cannot be read from its
-// start again (a pipe) leaves the target's value unknown. Returns what the first reading returned.
+// addresses (the target's value needs them in address order). Where the walk ended early at a
+// record it cannot read, a loader reads on: the loader's pass alone reads the whole file for the
+// target's value. A file that cannot be read from its start again (a pipe), or not at all, leaves
+// the target's value unknown. Returns what the first reading returned.
 static int readWholeImage(InfoRun& run, FILE* pfMhxFile) {
     const int s32Failed = readImage(run, pfMhxFile, TargetPass::Stream);
     if (s32Failed != 0) fputs(pcMhxFileErrorMessage, stderr);
-    if (run.target.u8Known || seekFile(pfMhxFile, 0) != 0) return s32Failed;
+    const ReadFailure failure = run.facts.outcome.readFailure;
+    if (failure == ReadFailure::ReadError) run.target.u8Known = 0;
+    if (failure == ReadFailure::ReadError || (run.target.u8Known && failure == ReadFailure::None) ||
+        seekFile(pfMhxFile, 0) != 0)
+        return s32Failed;
     clearerr(pfMhxFile);
+    if (failure != ReadFailure::None) {
+        if (loadWholeFile(run.target, pfMhxFile, run.listened, run.facts.u8Fill, run.settings.u8PatchRequested != 0) != 0)
+            run.target.u8Known = 0;
+        return s32Failed;
+    }
     clearCoverageMap(run.map);
     clearS2Data(run.s2Data);
     initScanState(run.scanState);

@@ -90,6 +90,8 @@ struct TargetReport {
     uint32_t u32OverwriteFirst;
     uint8_t u8HasFirstDiffering;
     uint32_t u32FirstDiffering;   // the first address (blocks in order) where they differ
+    uint8_t u8ByteLoaded[2];   // the check word's bytes: a data record of any type writes each
+    uint8_t u8Byte[2];         // and what the last of them leaves there
     uint16_t u16Word;          // with -p: the check word as a loader leaves it, in the byte order the
                                // target reads (the fill byte where no record writes)
     uint8_t u8Accepts;         // with -p: the check word holds the target's value

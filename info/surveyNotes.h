@@ -34,7 +34,7 @@ void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count,
                     const WalkInput& input);
 
 // A data record as a loader writes it, in file order, before the survey marks what the walk did with
-// it: the check word's bytes as a loader leaves them, and the target's image.
+// it: it goes to the target.
 void loadData(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const uint8_t* pu8Data, uint64_t u64Line);
 
 // Notes the records that hold the check word's bytes.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "scan/hexText.h"
 #include "scan/openFile.h"
 
 void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut) {
@@ -29,6 +30,8 @@ void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, u
     target.u32OverwriteRecords = 0;
     target.u64OverwriteLine = 0;
     target.u32OverwriteFirst = 0;
+    target.u8CheckLoaded[0] = target.u8CheckLoaded[1] = 0;
+    target.u8CheckByte[0] = target.u8CheckByte[1] = 0;
     target.u8Known = 0;
     target.u16Target = 0;
     memset(target.u8FillBytes, u8Fill, sizeof(target.u8FillBytes));
@@ -104,7 +107,7 @@ static void streamRecord(TargetImage& target, uint64_t u64First, uint64_t u64Las
 }
 
 // Writes the record's bytes in each block, noting those that change a byte the walk counted.
-static void loadIntoImage(TargetImage& target, const CoverageMap& map, uint64_t u64First, uint64_t u64Last,
+static void loadIntoImage(TargetImage& target, const CoverageMap* pMap, uint64_t u64First, uint64_t u64Last,
                           const uint8_t* pu8Data, uint64_t u64Line) {
     uint64_t u64Changed = 0;
     uint32_t u32FirstChanged = 0;
@@ -113,10 +116,10 @@ static void loadIntoImage(TargetImage& target, const CoverageMap& map, uint64_t 
         const uint32_t u32From = static_cast<uint32_t>(u64First > target.u32First[u32Block] ? u64First : target.u32First[u32Block]);
         const uint32_t u32To = static_cast<uint32_t>(u64Last < target.u32Last[u32Block] ? u64Last : target.u32Last[u32Block]);
         uint32_t u32Address = u32From;
-        for (;;) {
+        while (pMap != nullptr) {
             Cover state{};
             uint32_t u32RunLast = 0;
-            coverRunAt(map, u32Address, u32To, state, u32RunLast);
+            coverRunAt(*pMap, u32Address, u32To, state, u32RunLast);
             if (state == Cover::Counted) {
                 for (uint32_t u32At = u32Address; u32At <= u32RunLast; u32At++) {
                     if (target.u8Byte[u32At] == pu8Data[u32At - u64First]) continue;
@@ -136,15 +139,67 @@ static void loadIntoImage(TargetImage& target, const CoverageMap& map, uint64_t 
     target.u64Overwritten += u64Changed;
 }
 
-void loadRecord(TargetImage& target, const CoverageMap& map, uint64_t u64First, uint32_t u32Count,
+void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First, uint32_t u32Count,
                 const uint8_t* pu8Data, uint64_t u64Line) {
     if (u32Count == 0) return;
     const uint64_t u64Last = u64First + u32Count - 1;
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
+        const uint32_t u32Check = target.u32CheckAddress + u32Byte;
+        if (u32Check < u64First || u32Check > u64Last) continue;
+        target.u8CheckLoaded[u32Byte] = 1;
+        target.u8CheckByte[u32Byte] = pu8Data[u32Check - u64First];
+    }
     if (target.pass == TargetPass::Load) {
-        loadIntoImage(target, map, u64First, u64Last, pu8Data, u64Line);
+        loadIntoImage(target, pMap, u64First, u64Last, pu8Data, u64Line);
     } else if (target.u8InOrder) {
         streamRecord(target, u64First, u64Last, pu8Data);
     }
+}
+
+// One line of the whole-file pass: a data record is loaded.
+static void loadLine(TargetImage& target, const char* pcLine, uint32_t u32Chars) {
+    if (u32Chars < 4 || u32Chars % 2 != 0 || pcLine[0] != 'S' || pcLine[1] < '1' || pcLine[1] > '3') return;
+    uint8_t u8Bytes[256];
+    const uint32_t u32Pairs = (u32Chars - 2) / 2;
+    if (u32Pairs > sizeof(u8Bytes) || decodeHexPairs(pcLine + 2, u8Bytes, u32Pairs) != u32Pairs || u8Bytes[0] + 1u != u32Pairs)
+        return;
+    const uint32_t u32AddressBytes = static_cast<uint32_t>(pcLine[1] - '0') + 1;
+    if (u32Pairs < 3 + u32AddressBytes) return;
+    uint64_t u64First = 0;
+    for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = u64First << 8 | u8Bytes[u32Byte];
+    loadRecord(target, nullptr, u64First, u32Pairs - 2 - u32AddressBytes, u8Bytes + 1 + u32AddressBytes, 0);
+}
+
+int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut) {
+    startTarget(target, TargetPass::Load, input, u8Fill, bLeaveOut);
+    // The walk ended early: there is nothing of its own to compare with (loadLine gives no map).
+    uint32_t u32Chars = 0;
+    bool bTooLong = false;
+    bool bEnd = false;
+    while (!bEnd) {
+        const size_t uRead = fread(target.u8Read, 1, sizeof(target.u8Read), pfFile);
+        if (uRead == 0 && ferror(pfFile)) return 1;
+        bEnd = uRead == 0;
+        for (size_t uAt = 0; uAt < uRead && !bEnd; uAt++) {
+            const char cChar = target.u8Read[uAt];
+            if (cChar == '\x1A') {
+                bEnd = true;
+            } else if (cChar == '\n') {
+                const uint32_t u32Text = u32Chars != 0 && target.u8Line[u32Chars - 1] == '\r' ? u32Chars - 1 : u32Chars;
+                if (!bTooLong) loadLine(target, target.u8Line, u32Text);
+                u32Chars = 0;
+                bTooLong = false;
+            } else if (u32Chars < sizeof(target.u8Line)) {
+                target.u8Line[u32Chars++] = cChar;
+            } else {
+                bTooLong = true;
+            }
+        }
+    }
+    // The last line, without a line end.
+    if (!bTooLong) loadLine(target, target.u8Line, u32Chars);
+    endTarget(target);
+    return 0;
 }
 
 void endTarget(TargetImage& target) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "info/coverageMap.h"
 #include "scan/blockWalk.h"
@@ -41,10 +42,15 @@ struct TargetImage {
     uint32_t u32OverwriteRecords;   // the records that did
     uint64_t u64OverwriteLine;      // the first of them
     uint32_t u32OverwriteFirst;     // the first such byte it wrote
+    // The check word's bytes as the loader leaves them, wherever they lie.
+    uint8_t u8CheckLoaded[2];
+    uint8_t u8CheckByte[2];
     // The result.
     uint8_t u8Known;
     uint16_t u16Target;
     uint8_t u8FillBytes[u32FillChunk];
+    char u8Read[1u << 16];                          // the whole-file pass: what it read
+    char u8Line[2 + 2 * 256 + 1];                   // and the line it gathers (a longer one is no record)
     alignas(64) uint8_t u8Byte[u32CoverAddressSpace];  // the load's image, by address
 };
 
@@ -52,9 +58,17 @@ struct TargetImage {
 void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut);
 
 // A data record as a loader writes it: u32Count bytes from u64First, from line u64Line, in file
-// order. map holds what the walk counted before this record (the load compares with it).
-void loadRecord(TargetImage& target, const CoverageMap& map, uint64_t u64First, uint32_t u32Count,
+// order. pMap holds what the walk counted before this record (the load compares with it; null:
+// nothing to compare with).
+void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First, uint32_t u32Count,
                 const uint8_t* pu8Data, uint64_t u64Line);
+
+// The loader's pass over the whole file, without the walk: for an image whose walk ended early at a
+// record mhxsum cannot read, which a loader reads. Lines end in LF (a CR before it is part of the
+// line end), a 0x1A ends the file, and every whole S1, S2 or S3 line of hex pairs whose count
+// agrees is a record. Starts a load pass (as startTarget) and ends it (as endTarget). Returns 0, or
+// 1 when the file cannot be read (the value is then unknown).
+int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut);
 
 // Ends the pass: the value, where the pass could tell it (u8Known); a stream whose records did not
 // come in order cannot, and the image is then read again with a load pass.

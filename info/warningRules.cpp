@@ -62,8 +62,8 @@ static void ruleCheckWordTwice(RuleContext& rules) {
 static bool checkWordHoldsData(const RuleContext& rules) {
     const InfoFacts& facts = rules.facts;
     bool bWritten = false;
-    for (const CheckByteFacts& byte : rules.survey.checkByte)
-        bWritten = bWritten || (byte.u8Loaded && byte.u8LastValue != facts.u8Fill);
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
+        bWritten = bWritten || (facts.target.u8ByteLoaded[u32Byte] && facts.target.u8Byte[u32Byte] != facts.u8Fill);
     if (!bWritten || !facts.target.u8Known || facts.target.u8Accepts) return false;
     const uint16_t u16LowFirst = facts.u8BigEndian ? static_cast<uint16_t>(facts.target.u16Word >> 8 | facts.target.u16Word << 8)
                                                    : facts.target.u16Word;
@@ -89,7 +89,7 @@ static const char* patchRefusal(const RuleContext& rules) {
     if (facts.u8BigEndian) return "mhxsum patches low byte first, and the target reads the check word high byte first";
     if (!facts.target.u8Agrees) return "mhxsum's value is not yet the target's";
     if (checkWordHoldsData(rules)) return "the check word holds what may be program data";
-    if (!rules.survey.checkByte[0].u8Loaded || !rules.survey.checkByte[1].u8Loaded)
+    if (!facts.target.u8ByteLoaded[0] || !facts.target.u8ByteLoaded[1])
         return "no record holds the check word for mhxsum to patch (see check_word_not_held)";
     return nullptr;
 }
@@ -389,7 +389,7 @@ static const char* patchHeldBack(const RuleContext& rules) {
             if (!filled(recipe, u32RunFirst, u32RunLast)) return "holes would be left, which mhxsum skips and a target reads";
     }
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
-        if (!survey.checkByte[u32Byte].u8Loaded && !filled(recipe, u32Check + u32Byte, u32Check + u32Byte))
+        if (!facts.target.u8ByteLoaded[u32Byte] && !filled(recipe, u32Check + u32Byte, u32Check + u32Byte))
             return "the check word would be in no record, so mhxsum could not patch it";
     return nullptr;
 }

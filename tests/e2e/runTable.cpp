@@ -834,7 +834,7 @@ const InfoFact infoFacts[] = {
      {"  counted                   16", "  held, not counted          0", "  held by S2 records        16"}, {}},
     {"check_word_as_last_byte_of_a_batched_record", {"-ran", "1000,101F", "-p", "100F"},
      HDR + rec(0x1000, D16) + rec(0x1010, D16) + END,
-     {"  low  byte: line 2", "  high byte: line 3", "  straddles two records", "  value in the file: 0x00FF, not the value"},
+     {"  low  byte: line 2", "  high byte: line 3", "  straddles two records", "  value in the file: 0x00FF, not mhxsum's value"},
      {}},
     {"five_holders_of_the_check_word", {"-ran", "1000,100F", "-p", "1004"}, HDR + rec(0x1000, D16) + times(5, rec(0x1004, "FFFF")) + END,
      {"  low  byte: line 2 (0x44) 3 (0xFF) 4 (0xFF) 5 (0xFF) ... (held again later)",
@@ -856,7 +856,7 @@ const InfoFact infoFacts[] = {
     {"record_in_the_first_piece_of_a_long_line_is_in_order_facts", {"-ran", "1000,101F"},
      HDR + rec(0x1010, D16) + inFirstPiece(rec(0x1000, D16)) + END,
      {"  records out of address order: 1, the first at line 3",
-      "file: 5 lines, line ends: CR LF; S0 1 S2 2 S8 1 other 1"},
+      "file: 4 lines, line ends: CR LF; S0 1 S2 2 S8 1 other 1"},
      {}},
     {"record_at_address_zero_in_the_first_piece_of_a_long_line", {"-ran", "2,1F"},
      HDR + inFirstPiece(rec(0, D16)) + rec(0x10, D16) + END,
@@ -932,17 +932,18 @@ const InfoFact infoFacts[] = {
     // the image does not hold its value although the patched record does.
     {"patched_but_a_later_record_holds_the_check_word", {"-ran", "1000,1003", "-p", "1002"},
      HDR + rec(0x1000, "11226D29") + rec(0x1002, "FFFF") + END,
-     {"  value in the file: 0x296D, already the value",
+     {"  value in the file: 0x296D, already mhxsum's value",
       "  a loader writing the records in file order leaves 0xFFFF (the last records that hold it)",
-      "warning: the image does not hold its value as a loader writes it: the record mhxsum patches holds 0x296D at 0x1002, "
-      "but a later record holds 0xFFFF there, which a loader writing in file order keeps; write each address once, "
-      "then patch"},
+      "warning: the check word at 0x1002 holds 0xFFFF as a loader leaves it (low byte first), not the target's value "
+      "0x296D: a target rejects the image; patch a copy",
+      "  fix: srec_cat -multiple f.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment "
+      "&& mhxsum -ran 1000,1003 -p 1002 -mhx fixed.mhx"},
      {}},
     // The check word's facts describe the record mhxsum patches (line 5), not the first that holds a byte.
     {"check_word_facts_of_the_patched_record", {"-ran", "1000,100F,1020,103F", "-p", "1010"},
      rec(0x1000, std::string(32, '1')) + rec(0x1010, "AA") + rec(0x1011, std::string(30, 'B')) +
          rec(0x1020, std::string(32, '2')) + rec(0x1010, "CCDD") + rec(0x1030, std::string(32, '3')),
-     {"  low  byte: line 2 (0xAA) 5 (0xCC) (held again later)", "  value in the file: 0xDDCC, not the value"},
+     {"  low  byte: line 2 (0xAA) 5 (0xCC) (held again later)", "  value in the file: 0xDDCC, not mhxsum's value"},
      {"straddles two records", "a loader writing the records"}},
     {"last_s8_line_without_line_end_is_no_warning", {"-ran", "1000,100F"}, HDR + rec(0x1000, D16) + "S804000000FB",
      {"warnings: none"}, {}},

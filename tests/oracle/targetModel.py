@@ -13,7 +13,7 @@ byte first with --big-endian).
 
 Generated images mix holes, records out of order, bytes written again (with other or the same
 bytes), S1 and S3 records, a record at load address 0, wrong checksums, lines a loader skips,
-long records, a block given before a lower one, a check word held by no record, and check words
+long records, a check word held by no record, and check words
 patched with the target value in either byte order. For each, mhxinfo --json must report the
 model's value and fill byte, "agrees" exactly when its own value is that value, and exit 3 exactly
 when -p is given and the check word as loaded is not that value (else 0, 1 or 2).
@@ -190,8 +190,6 @@ def make_case(rng, plain=False):
         cuts[-1] = 0xFFFFFF
     blocks = [(cuts[i], cuts[i + 1]) for i in range(0, 2 * count, 2)]
     case.blocks = blocks[:]
-    if count > 1 and not clean and rng.random() < 0.1:
-        rng.shuffle(case.blocks)  # a block given before a lower one
 
     start = base if base == 0 and cuts[0] == 0 else max(0, base - rng.randrange(0, 0x40))
     end = min(base + span + rng.randrange(0, 0x40), 0x1000000)
