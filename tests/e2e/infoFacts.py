@@ -161,11 +161,11 @@ ROWS = [
     ("value_held_by_the_patched_record_only", ["-ran", "1000,1003", "-p", "1002"],
      HDR + s2data(0x1000, "11226D29") + s2data(0x1002, "FFFF") + END,
      {"check_word.holds_value": False, "exit_status": 3}, {"status": 3}),
-    # srec_cat cannot read an S2 line that is no record: no rewrite is offered, but a patch is.
+    # srec_cat cannot read an S2 line that is no record: no rewrite is offered, and so no patch
+    # either (a patch goes into the copy a rewrite writes, never into the image read).
     ("no_rewrite_where_srec_cat_cannot_read", ["-ran", "1000,101F", "-p", "101E"],
      HDR + s2(0x1000, 8) + "S2050010GG00\r\n" + s2data(0x1010, "000102030405060708090A0B0C0DFFFF") + END,
-     {"warning:holes.fix": None, "warning:value_not_held.fix": ["mhxsum", "-ran", "1000,101F", "-p", "101E", "-mhx", "f.mhx"],
-      "warning:value_not_held.fix_then": None, "fix": ["mhxsum", "-ran", "1000,101F", "-p", "101E", "-mhx", "f.mhx"]}),
+     {"warning:holes.fix": None, "warning:value_not_held.fix": None, "fix": None}),
     # Block 1's last address is held (read after block 1 was complete): the record that
     # completed it holds bytes of block 2, which a rewrite cut at the boundary mends; no fill.
     ("completing_record_without_a_fill_where_the_last_address_is_held", ["-ran", "1000,100F,1010,101F"],
@@ -180,8 +180,11 @@ ROWS = [
       "warning:block_without_data.fix": None}),
     ("patch_of_a_checksum_image", ["-ran", "1000,100F", "-a", "CHECKSUM", "-p", "100E"],
      HDR + s2data(0x1000, "000102030405060708090A0B0C0DFFFF") + END,
-     {"algorithm": "Checksum", "warning:value_not_held.fix": ["mhxsum", "-ran", "1000,100F", "-a", "CHECKSUM", "-p",
-                                                               "100E", "-mhx", "f.mhx"]}),
+     {"algorithm": "Checksum",
+      "warning:value_not_held.fix": ["srec_cat", "f.mhx", "-o", "fixed.mhx", "-address-length=3", "-crlf",
+                                     "-Output_Block_Size=16", "-Output_Block_Alignment"],
+      "warning:value_not_held.fix_then": ["mhxsum", "-ran", "1000,100F", "-a", "CHECKSUM", "-p", "100E", "-mhx",
+                                          "fixed.mhx"]}),
 
     # --- lines and pieces ----------------------------------------------------------------------
     # A count of 43 data bytes is as many as a line holds: a shorter line is a short record.
@@ -197,11 +200,12 @@ ROWS = [
     ("count_of_four_last_without_line_end", ["-ran", "1000,100F"], HDR + s2(0x1000, 16) + "S204001000EB",
      {"file.skipped_lines.count": 1, "file.final_line_end": False, "warning:no_final_line_end": ABSENT}),
     # A 99-character piece of a longer line, then common record lines: the first of them ends
-    # that line (a piece is a line), and the termination record after them is a line of its own.
+    # that line, which an editor counts once, and the termination record after them is a line of
+    # its own.
     ("records_right_after_a_piece", ["-ran", "1000,10FF"],
      HDR + "x" * 99 + stretch(0x1000, 0x10FF) + END + PAD,
      {"file.long_lines": {"count": 1, "first_line": 2}, "file.records.S2": 16, "file.records.S8": 1,
-      "file.other_lines": 61, "file.termination.line": 19, "blocks.0.counted": 0x100}),
+      "file.other_lines": 61, "file.termination.line": 18, "blocks.0.counted": 0x100}),
 ]
 
 # A 0x1A followed by more bytes, at the end of a read of the file of any usual size and on either

@@ -56,13 +56,14 @@ cp fw.mhx ro.mhx && chmod 444 ro.mhx
 check read_only_mhx_cannot_be_patched 1 $'ERROR#302: MHX file cannot be opened for update: ro.mhx\n' ro.mhx \
   "${as_user[@]}" ./mhxsum -ran 10000,113FF -mhx ro.mhx -p 113FE
 
-# mhxinfo tells the same end beforehand, by the file's access rights, and changes nothing.
+# mhxinfo tells the same end beforehand, by the file's access rights, and changes nothing. Its exit
+# status is the target's verdict first: the unpatched check word is not the target's value.
 if [ -n "$info" ]; then
   cp "$info" mhxinfo && chmod 755 mhxinfo
   before=$(sha256sum <ro.mhx)
   "${as_user[@]}" ./mhxinfo -ran 10000,113FF -mhx ro.mhx -p 113FE >out.txt 2>err.txt
   status=$?
-  if [ "$status" = 1 ] && [ "$(cat err.txt)" = "ERROR#302: MHX file cannot be opened for update: ro.mhx" ] &&
+  if [ "$status" = 3 ] && [ "$(cat err.txt)" = "ERROR#302: MHX file cannot be opened for update: ro.mhx" ] &&
      [ "$(sha256sum <ro.mhx)" = "$before" ] && grep -q 'mhxsum stops' out.txt; then
     passed=$((passed + 1))
   else
