@@ -19,16 +19,19 @@
 #endif
 
 static void printHelp() {
-    fputs("usage: mhxinfo [--json | --html] [--allow KIND[,KIND...]] <mhxsum's options, or an options file>\n"
+    fputs("usage: mhxinfo [--json | --html] [--allow KIND[,KIND...]] [--fill HH] [--big-endian]\n"
+          "               <mhxsum's options, or an options file>\n"
           "       mhxinfo --help | --version\n"
           "\n"
-          "Reports what mhxsum's check value covers for the same options: the value, each block's bytes\n"
-          "(counted, check word, held but not counted and why, holes), the check word's records, the file's\n"
-          "records and line ends, and a warning with its fix for each pitfall found; --json prints it as\n"
-          "one JSON object, --html as one self-contained HTML page. Reads the image to its end and writes\n"
-          "no file. Exit status: 0 nothing to warn about, 1 an error (mhxsum's message),\n"
-          "2 warnings, 3 with -p: the image does not hold its value. --allow keeps warnings of the\n"
-          "kinds named in the report but out of the exit status. See mhxinfo(1).\n",
+          "Reports what mhxsum's check value covers for the same options: the value, and beside it what a\n"
+          "target computes over its Flash after a loader wrote the image (0xFF, or --fill's byte, where\n"
+          "nothing is written); each block's bytes (counted, check word, held but not counted and why,\n"
+          "holes), the check word's records, the file's records and line ends, and a warning with its fix\n"
+          "for each pitfall found; --json prints it as one JSON object, --html as one self-contained HTML\n"
+          "page. Reads the image to its end and writes no file. Exit status: 3 with -p: the check word\n"
+          "does not hold the target's value (high byte first with --big-endian), before anything else;\n"
+          "1 an error (mhxsum's message); 2 warnings; 0 none. --allow keeps warnings of the kinds named in\n"
+          "the report but out of the exit status 2. See mhxinfo(1).\n",
           stdout);
 }
 
