@@ -180,14 +180,13 @@ static void ruleS1S3Records(RuleContext& rules, uint32_t u32Block) {
 }
 
 static void ruleCountedTwice(RuleContext& rules, uint32_t u32Block) {
-    const uint64_t u64Distinct = addressesIn(rules.facts.block[u32Block].cover, Cover::Counted);
-    const uint64_t u64Fed = rules.survey.block[u32Block].u64BytesFed;
-    if (u64Fed <= u64Distinct) return;
+    const uint64_t u64Again = rules.facts.block[u32Block].u64CountedAgain;
+    if (u64Again == 0) return;
     char u8Text[512];
     snprintf(u8Text, sizeof(u8Text),
              "block %u: %llu byte%s counted more than once (records that overlap); a loader keeps the bytes of the "
              "last record in file order, and so does the fix, which writes each address once",
-             u32Block + 1, static_cast<unsigned long long>(u64Fed - u64Distinct), plural(u64Fed - u64Distinct));
+             u32Block + 1, static_cast<unsigned long long>(u64Again), plural(u64Again));
     addWarning(rules, WarningKind::CountedTwice, u8Text, &rewriteOnly);
 }
 

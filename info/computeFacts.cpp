@@ -50,6 +50,8 @@ static void blockFacts(InfoRun& run, uint32_t u32Block) {
                           (run.survey.u64S2RecordLines != 0 || addressesIn(cover, Cover::OtherRecordType) != 0);
     // Whether an S2 data record that mhxsum reads holds the last address: the check word's bytes
     // are left out of the map, so the survey says whether a record holds them.
+    const uint64_t u64Fed = run.survey.block[u32Block].u64BytesFed;
+    block.u64CountedAgain = u64Fed > addressesIn(cover, Cover::Counted) ? u64Fed - addressesIn(cover, Cover::Counted) : 0;
     block.lastState = coverAt(run.map, block.u32Last);
     block.u8LastAddressHeld =
         block.lastState == Cover::CheckWord
@@ -159,6 +161,8 @@ static void targetFacts(InfoRun& run) {
     target.u64OverwriteLine = image.u64OverwriteLine;
     target.u32OverwriteFirst = image.u32OverwriteFirst;
     notCounted(run, target);
+    for (uint32_t u32Block = 0; u32Block < run.facts.u32Blocks; u32Block++)
+        target.u64CountedAgain += run.facts.block[u32Block].u64CountedAgain;
     if (target.u64Overwritten != 0 && (!target.u8HasFirstDiffering || blockOrder(run.settings, target.u32OverwriteFirst) <
                                                                           blockOrder(run.settings, target.u32FirstDiffering))) {
         target.u8HasFirstDiffering = 1;

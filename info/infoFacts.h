@@ -60,6 +60,7 @@ struct BlockReport {
     uint8_t u8HolesToFill;       // a fill would complete its data
     Cover lastState;             // the state of its last address
     uint8_t u8LastAddressHeld;   // an S2 data record that mhxsum reads holds its last address
+    uint64_t u64CountedAgain;    // bytes the walk fed beyond one per counted address (records that overlap)
     uint32_t u32ListedRuns;      // the first runs of holes, as many as a report carries (JSON)
     uint32_t u32RunFirst[u32MaxListedHoleRuns];
     uint32_t u32RunLast[u32MaxListedHoleRuns];
@@ -85,6 +86,7 @@ struct TargetReport {
     uint8_t u8Agrees;          // mhxsum's value is known and the same
     uint64_t u64NotCounted;    // block addresses the target reads and mhxsum does not count
     uint64_t u64Overwritten;   // bytes mhxsum counted that a later record wrote again with other bytes
+    uint64_t u64CountedAgain;  // bytes mhxsum counted more than once, in every block
     uint32_t u32OverwriteRecords;
     uint64_t u64OverwriteLine;
     uint32_t u32OverwriteFirst;

@@ -182,6 +182,9 @@ static void ruleTargetDiffers(RuleContext& rules) {
         snprintf(u8Where, sizeof(u8Where),
                  "the target reads %llu byte%s that mhxsum counts otherwise or not at all, the first at 0x%X",
                  static_cast<unsigned long long>(u64Differing), plural(u64Differing), target.u32FirstDiffering);
+    } else if (target.u64CountedAgain != 0) {
+        snprintf(u8Where, sizeof(u8Where), "mhxsum counts %llu byte%s more than once, where records overlap",
+                 static_cast<unsigned long long>(target.u64CountedAgain), plural(target.u64CountedAgain));
     } else {
         snprintf(u8Where, sizeof(u8Where),
                  "mhxsum counts the same bytes, but in the records' file order, not in address order");

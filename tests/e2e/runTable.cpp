@@ -426,6 +426,7 @@ const InfoCase infoCases[] = {
      "image: wordend.mhx\n"
          "value: CRC16 0xF6FC\n"
          "  mhxsum would print: Generated CRC16: 0xF6FC\n"
+         "target: CRC16 0x462F (what a target reading its Flash computes; 0xFF where the image holds nothing): differs from mhxsum's value\n"
          "block 1: 0x010000-0x013FFF, 16384 bytes\n"
          "  counted                16319\n"
          "  check word                 0 (left out)\n"
@@ -442,6 +443,7 @@ const InfoCase infoCases[] = {
          "  header: \"HDR\"\n"
          "warning: block 1: 65 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them\n"
          "  fix: srec_cat wordend.mhx -fill 0xFF 0x10000 0x14000 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
+         "warning: a target computes 0x462F, not mhxsum's 0xF6FC: the target reads 65 bytes that mhxsum counts otherwise or not at all, the first at 0x1007F; the warnings of the causes say what to change\n"
          "fix all: srec_cat wordend.mhx -fill 0xFF 0x10000 0x14000 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
      "", 2},
     {"out_of_order", {"-ran", "1000,101F", "-mhx", "order.mhx"},
@@ -449,6 +451,7 @@ const InfoCase infoCases[] = {
      "image: order.mhx\n"
          "value: CRC16 0x7842\n"
          "  mhxsum would print: Generated CRC16: 0x7842\n"
+         "target: CRC16 0x8D2B (what a target reading its Flash computes; 0xFF where the image holds nothing): differs from mhxsum's value\n"
          "block 1: 0x001000-0x00101F, 32 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -467,6 +470,7 @@ const InfoCase infoCases[] = {
          "  records out of address order: 1, the first at line 3\n"
          "warning: block 1: 16 bytes read after the block was complete are not counted (records out of order or repeated); sort the image\n"
          "  fix: srec_cat -multiple order.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
+         "warning: a target computes 0x8D2B, not mhxsum's 0x7842: the target reads 16 bytes that mhxsum counts otherwise or not at all, the first at 0x1000; the warnings of the causes say what to change\n"
          "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them\n"
          "  fix: srec_cat -multiple order.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
          "fix all: srec_cat -multiple order.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
@@ -476,6 +480,7 @@ const InfoCase infoCases[] = {
      "image: s1.s19\n"
          "value: CRC16 0x7842\n"
          "  mhxsum would print: Generated CRC16: 0x7842\n"
+         "target: CRC16 0x8D2B (what a target reading its Flash computes; 0xFF where the image holds nothing): differs from mhxsum's value\n"
          "block 1: 0x001000-0x00101F, 32 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -494,6 +499,7 @@ const InfoCase infoCases[] = {
          "  S1 and S3 data: 0x001000-0x00100F\n"
          "warning: block 1: 16 bytes in S1 or S3 records, which mhxsum does not read; convert them to S2\n"
          "  fix: srec_cat s1.s19 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
+         "warning: a target computes 0x8D2B, not mhxsum's 0x7842: the target reads 16 bytes that mhxsum counts otherwise or not at all, the first at 0x1000; the warnings of the causes say what to change\n"
          "fix all: srec_cat s1.s19 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
      "", 2},
     {"holes", {"-ran", "1000,101F", "-mhx", "holes.mhx"},
@@ -501,6 +507,7 @@ const InfoCase infoCases[] = {
      "image: holes.mhx\n"
          "value: CRC16 0xDE6A\n"
          "  mhxsum would print: Generated CRC16: 0xDE6A\n"
+         "target: CRC16 0xC596 (what a target reading its Flash computes; 0xFF where the image holds nothing): differs from mhxsum's value\n"
          "block 1: 0x001000-0x00101F, 32 bytes\n"
          "  counted                   24\n"
          "  check word                 0 (left out)\n"
@@ -517,6 +524,7 @@ const InfoCase infoCases[] = {
          "  header: \"HDR\"\n"
          "warning: block 1: 8 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them\n"
          "  fix: srec_cat holes.mhx -fill 0xFF 0x1000 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
+         "warning: a target computes 0xC596, not mhxsum's 0xDE6A: the target reads 8 bytes that mhxsum counts otherwise or not at all, the first at 0x1008; the warnings of the causes say what to change\n"
          "fix all: srec_cat holes.mhx -fill 0xFF 0x1000 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
      "", 2},
     {"record_at_address_zero", {"-ran", "2,1F", "-mhx", "zero.mhx"},
@@ -524,6 +532,7 @@ const InfoCase infoCases[] = {
      "image: zero.mhx\n"
          "value: CRC16 0x7842\n"
          "  mhxsum would print: Generated CRC16: 0x7842\n"
+         "target: CRC16 0xBB93 (what a target reading its Flash computes; 0xFF where the image holds nothing): differs from mhxsum's value\n"
          "block 1: 0x000002-0x00001F, 30 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -540,6 +549,7 @@ const InfoCase infoCases[] = {
          "file: 4 lines, line ends: CR LF; S0 1 S2 2 S8 1\n"
          "  header: \"HDR\"\n"
          "warning: block 1: 14 bytes in a record at load address 0, which mhxsum never reads; no command: decide whether the block starts after that record or the data move\n"
+         "warning: a target computes 0xBB93, not mhxsum's 0x7842: the target reads 14 bytes that mhxsum counts otherwise or not at all, the first at 0x2; the warnings of the causes say what to change\n"
          "fix all: none (no warning left has a command)\n",
      "", 2},
     {"completing_record_holds_next_block", {"-ran", "1000,100F,1010,101F", "-mhx", "cut.mhx"},
@@ -547,6 +557,7 @@ const InfoCase infoCases[] = {
      "image: cut.mhx\n"
          "value: CRC16 0x7842\n"
          "  mhxsum would print: Generated CRC16: 0x7842\n"
+         "target: CRC16 0x8D2B (what a target reading its Flash computes; 0xFF where the image holds nothing): differs from mhxsum's value\n"
          "block 1: 0x001000-0x00100F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -575,6 +586,7 @@ const InfoCase infoCases[] = {
          "  S2 data outside the blocks: 1 byte in 1 stretch, the first 0x001020-0x001020\n"
          "warning: block 2: 16 bytes not counted: line 2 holds the last address of block 1 and reaches into block 2, and a record completes one block only; cut the records at block boundaries\n"
          "  fix: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
+         "warning: a target computes 0x8D2B, not mhxsum's 0x7842: the target reads 16 bytes that mhxsum counts otherwise or not at all, the first at 0x1010; the warnings of the causes say what to change\n"
          "fix all: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
      "", 2},
     {"check_word_twice_and_not_held", {"-ran", "1000,1003", "-mhx", "twice.mhx", "-p", "1002"},
@@ -582,6 +594,7 @@ const InfoCase infoCases[] = {
      "image: twice.mhx\n"
          "value: CRC16 0x296D\n"
          "  mhxsum would patch it at 0x1002: '0x296D' patched in MHX file: twice.mhx\n"
+         "target: CRC16 0x296D (what a target reading its Flash computes; 0xFF where the image holds nothing): the same as mhxsum's value\n"
          "block 1: 0x001000-0x001003, 4 bytes\n"
          "  counted                    2\n"
          "  check word                 2 (left out)\n"
@@ -594,7 +607,8 @@ const InfoCase infoCases[] = {
          "check word: 0x001002-0x001003, inside block 1 (left out)\n"
          "  low  byte: line 3 (0xFF) 4 (0xFF) (held again later)\n"
          "  high byte: line 3 (0xFF) 4 (0xFF) (held again later)\n"
-         "  value in the file: 0xFFFF, not the value\n"
+         "  value in the file: 0xFFFF, not mhxsum's value\n"
+         "  the target finds 0xFFFF (low byte first, 0xFF where no record writes): not its value, so it rejects the image\n"
          "file: 5 lines, line ends: CR LF; S0 1 S2 3 S8 1\n"
          "  header: \"HDR\"\n"
          "  records out of address order: 1, the first at line 4\n"
@@ -602,7 +616,7 @@ const InfoCase infoCases[] = {
          "  fix: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment\n"
          "warning: the check word's low byte is held by 2 records, the first at lines 3 and 4; mhxsum patches only one, and a loader writing in file order keeps the last; the fix keeps the last and writes each address once\n"
          "  fix: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment\n"
-         "warning: the image does not hold its value: 0x296D at 0x1002, where the file holds 0xFFFF; patch it\n"
+         "warning: the check word at 0x1002 holds 0xFFFF as a loader leaves it (low byte first), not the target's value 0x296D: a target rejects the image; patch a copy\n"
          "  fix: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment && mhxsum -ran 1000,1003 -p 1002 -mhx fixed.mhx\n"
          "fix all: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment && mhxsum -ran 1000,1003 -p 1002 -mhx fixed.mhx\n",
      "", 3},
@@ -611,6 +625,7 @@ const InfoCase infoCases[] = {
      "image: badsum.mhx\n"
          "value: CRC16 0x7842\n"
          "  mhxsum would print: Generated CRC16: 0x7842\n"
+         "target: CRC16 0x7842 (what a target reading its Flash computes; 0xFF where the image holds nothing): the same as mhxsum's value\n"
          "block 1: 0x001000-0x00100F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -635,6 +650,7 @@ const InfoCase infoCases[] = {
      "image: overlap.mhx\n"
          "value: CRC16 0xB73C\n"
          "  mhxsum would print: Generated CRC16: 0xB73C\n"
+         "target: CRC16 0x9671 (what a target reading its Flash computes; 0xFF where the image holds nothing): differs from mhxsum's value\n"
          "block 1: 0x001000-0x001005, 6 bytes\n"
          "  counted                    6\n"
          "  check word                 0 (left out)\n"
@@ -652,6 +668,7 @@ const InfoCase infoCases[] = {
          "  records out of address order: 1, the first at line 3\n"
          "warning: block 1: 2 bytes counted more than once (records that overlap); a loader keeps the bytes of the last record in file order, and so does the fix, which writes each address once\n"
          "  fix: srec_cat -multiple overlap.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=2 -Output_Block_Alignment\n"
+         "warning: a target computes 0x9671, not mhxsum's 0xB73C: mhxsum counts 2 bytes more than once, where records overlap; the warnings of the causes say what to change\n"
          "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them\n"
          "  fix: srec_cat -multiple overlap.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=2 -Output_Block_Alignment\n"
          "fix all: srec_cat -multiple overlap.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=2 -Output_Block_Alignment\n",
@@ -661,6 +678,7 @@ const InfoCase infoCases[] = {
      "image: ctrlz.mhx\n"
          "value: CRC16 0x7842\n"
          "  mhxsum would print: Generated CRC16: 0x7842\n"
+         "target: CRC16 0x7842 (what a target reading its Flash computes; 0xFF where the image holds nothing): the same as mhxsum's value\n"
          "block 1: 0x001000-0x00100F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -684,6 +702,7 @@ const InfoCase infoCases[] = {
      "image: nle.mhx\n"
          "value: CRC16 0x7842\n"
          "  mhxsum would print: Generated CRC16: 0x7842\n"
+         "target: CRC16 0x7842 (what a target reading its Flash computes; 0xFF where the image holds nothing): the same as mhxsum's value\n"
          "block 1: 0x001000-0x00100F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -708,6 +727,7 @@ const InfoCase infoCases[] = {
      "image: late.mhx\n"
          "value: CRC16 0x8D2B\n"
          "  mhxsum would print: Generated CRC16: 0x8D2B\n"
+         "target: CRC16 0x7A3E (what a target reading its Flash computes; 0xFF where the image holds nothing): differs from mhxsum's value\n"
          "block 1: 0x001000-0x00101F, 32 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
@@ -735,6 +755,7 @@ const InfoCase infoCases[] = {
          "  records out of address order: 1, the first at line 3\n"
          "warning: block 1: 16 bytes read after the block was complete are not counted (records out of order or repeated); sort the image\n"
          "  fix: srec_cat -multiple late.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
+         "warning: a target computes 0x7A3E, not mhxsum's 0x8D2B: the target reads 16 bytes that mhxsum counts otherwise or not at all, the first at 0x1000; the warnings of the causes say what to change\n"
          "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them\n"
          "  fix: srec_cat -multiple late.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
          "fix all: srec_cat -multiple late.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
@@ -744,6 +765,7 @@ const InfoCase infoCases[] = {
      "image: clean.mhx\n"
          "value: CRC16 0x7842\n"
          "  mhxsum would print: Generated CRC16: 0x7842\n"
+         "target: CRC16 0x7842 (what a target reading its Flash computes; 0xFF where the image holds nothing): the same as mhxsum's value\n"
          "block 1: 0x001000-0x00100F, 16 bytes\n"
          "  counted                   16\n"
          "  check word                 0 (left out)\n"
