@@ -231,8 +231,20 @@ void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, 
     }
 }
 
-void loadData(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const uint8_t* pu8Data, uint64_t u64Line) {
-    loadRecord(*survey.pTarget, survey.pMap, u64First, u32Count, pu8Data, u64Line);
+void loadData(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const uint8_t* pu8Data, uint64_t u64Line,
+              const WalkBefore& before, bool bFedWhole) {
+    loadRecord(*survey.pTarget, survey.pMap, u64First, u32Count, pu8Data, u64Line, before, bFedWhole);
+}
+
+bool fedWhole(uint32_t u32Address, uint32_t u32Count, const WalkView& view, const WalkInput& input) {
+    if (!view.bWalking || !view.bFed || view.u8BlockBefore >= input.u8AddressCount || u32Count == 0) return false;
+    const uint32_t u32Last = u32Address + u32Count - 1u;
+    if (u32Last < u32Address) return false;
+    for (uint32_t u32Index = 0; u32Index < input.u8AddressCount; u32Index += 2) {
+        const bool bMeets = u32Last >= input.pu32AddressList[u32Index] && u32Address <= input.pu32AddressList[u32Index + 1];
+        if (bMeets && u32Index != view.u8BlockBefore) return false;
+    }
+    return true;
 }
 
 // A data record the walk does not read (S1, S3, S2 at load address 0 or on a line it does not read
@@ -306,7 +318,7 @@ static void noteUnreadRecord(ImageSurvey& survey, const char* pcText, uint32_t u
 // when the line is one; its reading of the line stands. Returns the bytes the line decodes to as an
 // S-record, 0 when it does not.
 static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_t u32Text, uint64_t u64Line,
-                            const S2Record* pWalkRecord, const WalkInput& input) {
+                            const S2Record* pWalkRecord, const WalkInput& input, const WalkBefore& before) {
     if (u32Text < 2 || pcText[0] != 'S' || pcText[1] < '0' || pcText[1] > '9') {
         survey.u64OtherLines++;
         noteUnreadRecord(survey, pcText, u32Text, u64Line);
@@ -337,7 +349,7 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     uint64_t u64First = 0;
     for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = (u64First << 8) | u8Bytes[u32Byte];
     // A loader writes every whole data record, whichever mhxsum reads.
-    loadData(survey, u64First, u32DataBytes, u8Bytes + 1 + u32AddressBytes, u64Line);
+    loadData(survey, u64First, u32DataBytes, u8Bytes + 1 + u32AddressBytes, u64Line, before, false);
     noteOtherHolder(survey, u64First, u32DataBytes, input);
     if (cType == '2' && u64First != 0) {
         // A line of no data bytes (a count of 4) is no record with a line end either.
@@ -356,8 +368,9 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
 // A record at load address 0 that the walk reads by its rule where its line is no record of its
 // own (characters after its checksum, or a piece of a longer line): its addresses, its order and
 // its place after the termination record, as the walk reads it.
-static void surveyZeroRecord(ImageSurvey& survey, const S2Record& record, uint64_t u64Line, const WalkInput& input) {
-    loadData(survey, 0, record.u8S2DataCount, record.u8S2Data, u64Line);
+static void surveyZeroRecord(ImageSurvey& survey, const S2Record& record, uint64_t u64Line, const WalkInput& input,
+                             const WalkBefore& before) {
+    loadData(survey, 0, record.u8S2DataCount, record.u8S2Data, u64Line, before, false);
     noteOtherHolder(survey, 0, record.u8S2DataCount, input);
     if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
     noteOrder(survey, survey.u64PreviousDataEnd, 0, record.u8S2DataCount, u64Line);
@@ -365,10 +378,10 @@ static void surveyZeroRecord(ImageSurvey& survey, const S2Record& record, uint64
 }
 
 // The facts of the long line gathered so far, if any: a line of its own from its first piece on.
-static void endLongLine(ImageSurvey& survey, const WalkInput& input) {
+static void endLongLine(ImageSurvey& survey, const WalkInput& input, const WalkBefore& before) {
     if (!survey.u8InLongLine) return;
     survey.u8InLongLine = 0;
-    surveyWholeLine(survey, survey.u8LongLine, survey.u32LongChars, survey.u64LongFirstLine, nullptr, input);
+    surveyWholeLine(survey, survey.u8LongLine, survey.u32LongChars, survey.u64LongFirstLine, nullptr, input, before);
 }
 
 // The line's end: CR LF, LF, or none (the last line); and a CR inside it, which mhxsum reads as an
@@ -401,7 +414,8 @@ static void noteS2Line(ImageSurvey& survey, const LineSpan& span, const S2Record
 }
 
 // A piece of a long line (or its last part, which ends it) goes into the whole line gathered so far.
-static void gatherPiece(ImageSurvey& survey, const LineSpan& span, uint64_t u64Line, bool bPiece, const WalkInput& input) {
+static void gatherPiece(ImageSurvey& survey, const LineSpan& span, uint64_t u64Line, bool bPiece, const WalkInput& input,
+                        const WalkBefore& before) {
     if (!survey.u8InLongLine) {
         survey.u32LongChars = 0;
         survey.u64LongFirstLine = u64Line;
@@ -411,13 +425,15 @@ static void gatherPiece(ImageSurvey& survey, const LineSpan& span, uint64_t u64L
     const uint32_t u32Take = span.u32Text < u32Room ? span.u32Text : u32Room;
     memcpy(survey.u8LongLine + survey.u32LongChars, span.pcText, u32Take);
     survey.u32LongChars += u32Take;
-    if (!bPiece) endLongLine(survey, input);
+    if (!bPiece) endLongLine(survey, input, before);
 }
 
 void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes, const S2Record& record,
                 const WalkView& view, const WalkInput& input) {
     const uint64_t u64Line = nextLineNumber(survey);
     survey.u64Lines = u64Line;
+    // Whatever this line loads comes before what the walk fed with it.
+    const WalkBefore before{view.u16ValueBefore, nullptr, 0};
     noteLineEnd(survey, span, u32RawBytes, u64Line);
     noteS2Line(survey, span, record, u64Line);
     // The walk's data records, as the walk reads them, piece by piece.
@@ -425,7 +441,8 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     if (bWalkRecord) {
         noteData(survey, true, record.u32S2Address, uint64_t{record.u32S2Address} + record.u8S2DataCount - 1, u64Line,
                  &input);
-        loadData(survey, record.u32S2Address, record.u8S2DataCount, record.u8S2Data, u64Line);
+        loadData(survey, record.u32S2Address, record.u8S2DataCount, record.u8S2Data, u64Line, before,
+                 fedWhole(record.u32S2Address, record.u8S2DataCount, view, input));
         markDataRecord(survey, record.u32S2Address, record.u8S2DataCount, view, input);
         noteCheckWord(survey, record.u32S2Address, record.u8S2DataCount, record.u8S2Data, u64Line, input);
     }
@@ -442,22 +459,22 @@ void surveyLine(ImageSurvey& survey, const LineSpan& span, uint32_t u32RawBytes,
     // whole-line facts hold it already when its text decodes as a record.
     const bool bZeroRecord = record.u8S2DataCount != 0 && !bWalkRecord && !record.u8Truncated;
     if (bLongLine && record.u8S2DataCount != 0 && !record.u8Truncated) {
-        endLongLine(survey, input);
+        endLongLine(survey, input, before);
         const uint32_t u32Decoded =
-            surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
-        if (bZeroRecord && u32Decoded == 0) surveyZeroRecord(survey, record, u64Line, input);
+            surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input, before);
+        if (bZeroRecord && u32Decoded == 0) surveyZeroRecord(survey, record, u64Line, input, before);
         return;
     }
     if (!bLongLine) {
         const uint32_t u32Decoded =
-            surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input);
-        if (bZeroRecord && u32Decoded == 0) surveyZeroRecord(survey, record, u64Line, input);
+            surveyWholeLine(survey, span.pcText, span.u32Text, u64Line, bWalkRecord ? &record : nullptr, input, before);
+        if (bZeroRecord && u32Decoded == 0) surveyZeroRecord(survey, record, u64Line, input, before);
         return;
     }
-    gatherPiece(survey, span, u64Line, bPiece, input);
+    gatherPiece(survey, span, u64Line, bPiece, input, before);
 }
 
-void endSurvey(ImageSurvey& survey, const WalkInput& input) {
-    endLongLine(survey, input);
+void endSurvey(ImageSurvey& survey, const WalkInput& input, uint16_t u16WalkValue) {
+    endLongLine(survey, input, WalkBefore{u16WalkValue, nullptr, 0});
     makeDataRanges(survey);
 }

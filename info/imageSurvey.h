@@ -143,9 +143,9 @@ inline uint64_t nextLineNumber(const ImageSurvey& survey) {
     return survey.u8PieceBefore ? survey.u64Lines : survey.u64Lines + 1;
 }
 
-// Ends the survey at the end of the file: a long line still being gathered is a line too; the
-// ranges of the data are made from what was read.
-void endSurvey(ImageSurvey& survey, const WalkInput& input);
+// Ends the survey at the end of the file, u16WalkValue the walk's value there: a long line still
+// being gathered is a line too; the ranges of the data are made from what was read.
+void endSurvey(ImageSurvey& survey, const WalkInput& input, uint16_t u16WalkValue);
 
 // Takes one line as the walk's listener hears it (a piece of a longer line counts as a line, as for
 // the walk): the bytes it took in the file (text and line end), its record as parsed, and what the

@@ -62,7 +62,7 @@ static void onEnd(void* pContext, const WalkEndFacts& end) {
     InfoRun& run = *static_cast<InfoRun*>(pContext);
     ImageSurvey& survey = run.survey;
     RunOutcome& outcome = run.facts.outcome;
-    endSurvey(survey, run.listened);
+    endSurvey(survey, run.listened, run.scanState.u16CheckValue);
     if (end.end == WalkEnd::ShortRecord || end.end == WalkEnd::ReadError) {
         // The line that failed is the one after those the survey heard.
         outcome.u64FailedLine = nextLineNumber(survey);
@@ -93,7 +93,7 @@ static int readImage(InfoRun& run, FILE* pfMhxFile, TargetPass pass) {
     }
     const WalkListener listener{&run, true, onRun, onLine, onEnd};
     const int s32Failed = scanBlocks(pfMhxFile, run.listened, run.scanState, &listener);
-    endTarget(run.target);
+    endTarget(run.target, run.scanState.u16CheckValue);
     return s32Failed;
 }
 

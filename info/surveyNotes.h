@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "info/imageSurvey.h"
+#include "info/targetImage.h"
 
 inline void noteFact(LineFact& fact, uint64_t u64Line) {
     if (fact.u32Count++ == 0) fact.u64FirstLine = u64Line;
@@ -35,7 +36,13 @@ void markDataRecord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count,
 
 // A data record as a loader writes it, in file order, before the survey marks what the walk did with
 // it: it goes to the target.
-void loadData(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const uint8_t* pu8Data, uint64_t u64Line);
+// before: the walk's value before the record; bFedWhole: the walk fed all of its block bytes.
+void loadData(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const uint8_t* pu8Data, uint64_t u64Line,
+              const WalkBefore& before, bool bFedWhole);
+
+// Whether the walk fed all of a data record's block bytes: it fed the record, and the record holds
+// addresses of the block the walk was at and of no other.
+bool fedWhole(uint32_t u32Address, uint32_t u32Count, const WalkView& view, const WalkInput& input);
 
 // Notes the records that hold the check word's bytes.
 void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, const uint8_t* pu8Data,

@@ -51,7 +51,8 @@ void surveyPlainRecord(ImageSurvey& survey, uint32_t u32RawBytes, uint32_t u32Ad
     PlainTally tally = startTally(survey);
     const uint64_t u64Line = surveyPlainLine(survey, tally, u32RawBytes, u32Address, u32Count, bSound, input);
     endTally(survey, tally, 1);
-    loadData(survey, u32Address, u32Count, pu8Data, u64Line);
+    loadData(survey, u32Address, u32Count, pu8Data, u64Line, WalkBefore{view.u16ValueBefore, nullptr, 0},
+             u32Address != 0 && fedWhole(u32Address, u32Count, view, input));
     if (u32Address == 0) {
         markRecord(survey, 0, u32Count - 1, Cover::AddressZero, input);
         return;
@@ -127,7 +128,8 @@ static bool surveyPlainStretch(ImageSurvey& survey, const RecordBatch& batch, ui
     const uint32_t u32RawBytes = batch.u32LineAt[u32First + u32Count] - batch.u32LineAt[u32First];
     const uint32_t u32CrLfLines = u32RawBytes - u32Count * (recordTextChars(0) + 1) - 2 * u32Bytes;
     PlainTally tally = startTally(survey);
-    loadData(survey, u32SpanFirst, u32Bytes, batch.u8Data + batch.u32DataAt[u32First], tally.u64Line + 1);
+    loadData(survey, u32SpanFirst, u32Bytes, batch.u8Data + batch.u32DataAt[u32First], tally.u64Line + 1,
+             WalkBefore{view.u16ValueBefore, nullptr, 0}, true);
     if (survey.u8TrackLines)
         noteStretchLines(survey, batch, u32First, u32Count, tally.u64Line + 1, view.u8BlockBefore / 2, input);
     tally.u64Line += u32Count;
@@ -173,7 +175,10 @@ void surveyPlainRun(ImageSurvey& survey, const RecordBatch& batch, uint32_t u32F
             u32SpanFirst = u32Address;
         }
         // The records of the stretch before are marked: a loader's write over them is seen.
-        loadData(survey, u32Address, u32Bytes, pu8Data, u64Line);
+        loadData(survey, u32Address, u32Bytes, pu8Data, u64Line,
+                 WalkBefore{view.u16ValueBefore, batch.u8Data + batch.u32DataAt[u32First],
+                            batch.u32DataAt[u32Record] - batch.u32DataAt[u32First]},
+                 true);
         u32SpanEnd = u32Address + u32Bytes;
         u64BytesFed += u32Bytes;
     }

@@ -18,6 +18,10 @@ void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, u
     // The stream needs the blocks in ascending order, apart: a record's bytes then come to each
     // block in turn.
     target.u8InOrder = 1;
+    // Both start from the start value, and have fed nothing.
+    target.u8Shared = 1;
+    target.u16Difference = 0;
+    target.u64SharedBytes = 0;
     for (uint32_t u32Block = 0; u32Block < target.u8BlockCount; u32Block++) {
         target.u32First[u32Block] = input.pu32AddressList[2 * u32Block];
         target.u32Last[u32Block] = input.pu32AddressList[2 * u32Block + 1];
@@ -90,7 +94,44 @@ static void streamFillTo(TargetImage& target, uint32_t u32Block, uint64_t u64To)
     if (u64To > target.u64Next) feedStretch(target, target.u64Next, u64To - 1, nullptr);
 }
 
-static void streamRecord(TargetImage& target, uint64_t u64First, uint64_t u64Last, const uint8_t* pu8Data) {
+// The difference of two values (the CRC's registers XOR, the checksums subtract), and a value from
+// another and their difference once both fed u64Bytes bytes more.
+static uint16_t differenceOf(CheckAlgorithm u8Algorithm, uint16_t u16Value, uint16_t u16Other) {
+    return u8Algorithm == CheckAlgorithm::Crc16 ? static_cast<uint16_t>(u16Value ^ u16Other)
+                                                : static_cast<uint16_t>(u16Value - u16Other);
+}
+static uint16_t valueFrom(CheckAlgorithm u8Algorithm, uint16_t u16Other, uint16_t u16Difference, uint64_t u64Bytes) {
+    return u8Algorithm == CheckAlgorithm::Crc16 ? static_cast<uint16_t>(u16Other ^ crc16AfterZeros(u16Difference, u64Bytes))
+                                                : static_cast<uint16_t>(u16Other + u16Difference);
+}
+
+// The walk's value before a record.
+static uint16_t walkValueBefore(const TargetImage& target, const WalkBefore& before) {
+    return before.u32Fed == 0 ? before.u16Value : feedCheck(before.u16Value, target.u8Algorithm, before.pu8Fed, before.u32Fed);
+}
+
+// The bytes of u64From to u64To that are fed, the check word left out.
+static uint64_t bytesFed(const TargetImage& target, uint64_t u64From, uint64_t u64To) {
+    uint64_t u64Bytes = u64To - u64From + 1;
+    for (uint32_t u32Byte = 0; u32Byte < 2 && target.u8LeaveOut; u32Byte++) {
+        const uint64_t u64Check = static_cast<uint32_t>(target.u32CheckAddress + u32Byte);
+        if (u64Check >= u64From && u64Check <= u64To) u64Bytes--;
+    }
+    return u64Bytes;
+}
+
+// Whether the walk fed, from u64From in block u32Block, exactly what the target reads next: it
+// fed the record's block bytes, and the stream needs no byte before them. Without -p the walk
+// leaves addresses 0 and 1 out, which the target reads.
+static bool readsWhatTheWalkFed(const TargetImage& target, uint32_t u32Block, uint64_t u64From, bool bFedWhole) {
+    if (!bFedWhole || (!target.u8LeaveOut && u64From <= 1)) return false;
+    if (u32Block == target.u32Block) return u64From == target.u64Next;
+    return u32Block == target.u32Block + 1 && target.u64Next == uint64_t{target.u32Last[target.u32Block]} + 1 &&
+           u64From == target.u32First[u32Block];
+}
+
+static void streamRecord(TargetImage& target, uint64_t u64First, uint64_t u64Last, const uint8_t* pu8Data,
+                         const WalkBefore& before, bool bFedWhole) {
     for (uint32_t u32Block = 0; u32Block < target.u8BlockCount; u32Block++) {
         if (u64Last < target.u32First[u32Block] || u64First > target.u32Last[u32Block]) continue;
         const uint64_t u64From = u64First > target.u32First[u32Block] ? u64First : target.u32First[u32Block];
@@ -100,8 +141,26 @@ static void streamRecord(TargetImage& target, uint64_t u64First, uint64_t u64Las
             target.u8InOrder = 0;
             return;
         }
-        streamFillTo(target, u32Block, u64From);
-        feedStretch(target, u64From, u64To, pu8Data + (u64From - u64First));
+        const bool bShares = readsWhatTheWalkFed(target, u32Block, u64From, bFedWhole);
+        if (bShares != (target.u8Shared != 0)) {
+            const uint16_t u16Walk = walkValueBefore(target, before);
+            if (bShares) {
+                // The two meet: from here the target's value follows the walk's.
+                target.u16Difference = differenceOf(target.u8Algorithm, target.u16Value, u16Walk);
+                target.u64SharedBytes = 0;
+            } else {
+                // They part: the target goes on from the walk's value before this record.
+                target.u16Value = valueFrom(target.u8Algorithm, u16Walk, target.u16Difference, target.u64SharedBytes);
+            }
+            target.u8Shared = bShares;
+        }
+        if (bShares) {
+            target.u32Block = u32Block;
+            target.u64SharedBytes += bytesFed(target, u64From, u64To);
+        } else {
+            streamFillTo(target, u32Block, u64From);
+            feedStretch(target, u64From, u64To, pu8Data + (u64From - u64First));
+        }
         target.u64Next = u64To + 1;
     }
 }
@@ -140,7 +199,7 @@ static void loadIntoImage(TargetImage& target, const CoverageMap* pMap, uint64_t
 }
 
 void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First, uint32_t u32Count,
-                const uint8_t* pu8Data, uint64_t u64Line) {
+                const uint8_t* pu8Data, uint64_t u64Line, const WalkBefore& before, bool bFedWhole) {
     if (u32Count == 0) return;
     const uint64_t u64Last = u64First + u32Count - 1;
     for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
@@ -152,7 +211,7 @@ void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First,
     if (target.pass == TargetPass::Load) {
         loadIntoImage(target, pMap, u64First, u64Last, pu8Data, u64Line);
     } else if (target.u8InOrder) {
-        streamRecord(target, u64First, u64Last, pu8Data);
+        streamRecord(target, u64First, u64Last, pu8Data, before, bFedWhole);
     }
 }
 
@@ -167,7 +226,8 @@ static void loadLine(TargetImage& target, const char* pcLine, uint32_t u32Chars)
     if (u32Pairs < 3 + u32AddressBytes) return;
     uint64_t u64First = 0;
     for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = u64First << 8 | u8Bytes[u32Byte];
-    loadRecord(target, nullptr, u64First, u32Pairs - 2 - u32AddressBytes, u8Bytes + 1 + u32AddressBytes, 0);
+    loadRecord(target, nullptr, u64First, u32Pairs - 2 - u32AddressBytes, u8Bytes + 1 + u32AddressBytes, 0,
+               WalkBefore{u16CheckStart, nullptr, 0}, false);
 }
 
 int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut) {
@@ -198,13 +258,17 @@ int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uin
     }
     // The last line, without a line end.
     if (!bTooLong) loadLine(target, target.u8Line, u32Chars);
-    endTarget(target);
+    endTarget(target, u16CheckStart);
     return 0;
 }
 
-void endTarget(TargetImage& target) {
+void endTarget(TargetImage& target, uint16_t u16WalkValue) {
     if (target.pass == TargetPass::Stream) {
         if (!target.u8InOrder) return;
+        // Where the two still share, the target's value follows the walk's to its end; the fill
+        // byte follows.
+        if (target.u8Shared)
+            target.u16Value = valueFrom(target.u8Algorithm, u16WalkValue, target.u16Difference, target.u64SharedBytes);
         if (target.u8BlockCount != 0) {
             streamFillTo(target, target.u8BlockCount - 1u, uint64_t{target.u32Last[target.u8BlockCount - 1]} + 1);
         }

@@ -5,7 +5,10 @@
 // algorithm from its start value once.
 //
 // Most images need no copy of their bytes: while the records come in ascending address order, block
-// after block, the value is fed as they come, holes as the fill byte. An image whose records go
+// after block, the value is fed as they come, holes as the fill byte. Where the target reads
+// exactly the bytes the walk fed, in the same order, nothing is fed twice: the target's value
+// follows the walk's, from the difference between them where they met, shifted by the bytes fed
+// since (for the CRC; the checksum's difference stays as it is). An image whose records go
 // back over addresses already passed is read a second time, its bytes kept in the image below (only
 // the blocks' pages are ever touched), and the value read from there.
 #pragma once
@@ -34,6 +37,9 @@ struct TargetImage {
     uint32_t u32First[u32MaxAddresses / 2], u32Last[u32MaxAddresses / 2];
     // The stream: the block it is at (in the order given) and its next address.
     uint8_t u8InOrder;         // every record so far came in order: the stream's value holds
+    uint8_t u8Shared;          // the target reads what the walk feeds: its value follows the walk's
+    uint16_t u16Difference;    // then: the two values' difference where they met
+    uint64_t u64SharedBytes;   // and the bytes both fed since
     uint32_t u32Block;
     uint64_t u64Next;
     uint16_t u16Value;
@@ -57,11 +63,20 @@ struct TargetImage {
 // Starts a pass over the blocks of input: the fill byte, whether -p leaves the check word out.
 void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut);
 
+// The walk's value before a record: its value before the record's line (or run of lines), then
+// the bytes the walk fed since from the same run, which is fed in one go.
+struct WalkBefore {
+    uint16_t u16Value;
+    const uint8_t* pu8Fed;
+    uint32_t u32Fed;
+};
+
 // A data record as a loader writes it: u32Count bytes from u64First, from line u64Line, in file
 // order. pMap holds what the walk counted before this record (the load compares with it; null:
-// nothing to compare with).
+// nothing to compare with). For the stream: the walk's value before it, and whether the walk fed
+// all of its block bytes (those of the block it was at, and no other).
 void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First, uint32_t u32Count,
-                const uint8_t* pu8Data, uint64_t u64Line);
+                const uint8_t* pu8Data, uint64_t u64Line, const WalkBefore& before, bool bFedWhole);
 
 // The loader's pass over the whole file, without the walk: for an image whose walk ended early at a
 // record mhxsum cannot read, which a loader reads. Lines end in LF (a CR before it is part of the
@@ -70,6 +85,7 @@ void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First,
 // 1 when the file cannot be read (the value is then unknown).
 int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut);
 
-// Ends the pass: the value, where the pass could tell it (u8Known); a stream whose records did not
-// come in order cannot, and the image is then read again with a load pass.
-void endTarget(TargetImage& target);
+// Ends the pass, u16WalkValue the walk's value at the end: the value, where the pass could tell it
+// (u8Known); a stream whose records did not come in order cannot, and the image is then read
+// again with a load pass.
+void endTarget(TargetImage& target, uint16_t u16WalkValue);

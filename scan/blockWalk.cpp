@@ -199,7 +199,7 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
         u32Record += u32Run < batch.u32Count - u32Record ? u32Run : batch.u32Count - u32Record;
         if (u32Record > u32RunStart) {
             tellRun(pListener, batch, u32RunStart, u32Record - u32RunStart,
-                    WalkView{true, state.u8BlockIndex, state.u8BlockIndex, true});
+                    WalkView{true, state.u8BlockIndex, state.u8BlockIndex, true, state.u16CheckValue});
             state.u8InBlock = 1;
             const uint32_t u32Lines = u32Record - u32RunStart;
             state.s32LineCounter = INT32_MAX - state.s32LineCounter < static_cast<int32_t>(u32Lines)
@@ -218,9 +218,10 @@ WalkStep walkBatch(MhxReader& reader, const RecordBatch& batch, S2Record& record
         record.u64LineOffset = batchLineOffset(batch, u32Record);
         memcpy(record.u8S2Data, batch.u8Data + batch.u32DataAt[u32Record], u32Count);
         const uint8_t u8BlockBefore = state.u8BlockIndex;
+        const uint16_t u16ValueBefore = state.u16CheckValue;
         const bool bFed = pListener != nullptr && walkFeeds(record, state, input);
         const WalkStep step = walkRecord(record, state, input);
-        tellRun(pListener, batch, u32Record, 1, WalkView{true, u8BlockBefore, state.u8BlockIndex, bFed});
+        tellRun(pListener, batch, u32Record, 1, WalkView{true, u8BlockBefore, state.u8BlockIndex, bFed, u16ValueBefore});
         if (step != WalkStep::Next) {
             rewindToBatchRecordEnd(reader, batch, u32Record);
             return step;
@@ -279,7 +280,7 @@ static int walkFile(void* pContext) {
         if (!bAfterPiece && readPlainBatch(reader, batch) != 0) {
             if (!bWalking) {
                 tellRun(pListener, batch, 0, batch.u32Count,
-                        WalkView{false, state.u8BlockIndex, state.u8BlockIndex, false});
+                        WalkView{false, state.u8BlockIndex, state.u8BlockIndex, false, state.u16CheckValue});
                 continue;
             }
             const WalkStep step = walkBatch(reader, batch, record, state, input, pListener);
@@ -297,7 +298,7 @@ static int walkFile(void* pContext) {
         if (status == LineStatus::Error) return endWalk(pListener, WalkEnd::ReadError, 1);
         if (status == LineStatus::End) break;
         record.u64LineOffset = span.u64Offset;
-        WalkView view{bWalking, state.u8BlockIndex, state.u8BlockIndex, false};
+        WalkView view{bWalking, state.u8BlockIndex, state.u8BlockIndex, false, state.u16CheckValue};
         if (bWalking) {
             view.bFed = pListener != nullptr && walkFeeds(record, state, input);
             const WalkStep step = walkRecord(record, state, input);

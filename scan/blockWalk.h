@@ -67,6 +67,7 @@ struct WalkView {
     uint8_t u8BlockBefore;  // the block the walk was at before the line(s), as u8BlockIndex
     uint8_t u8BlockAfter;   // and after them: it moved on when the last of them completed that block
     bool bFed;              // the record(s) were fed: the walk had entered the block, or entered it with them
+    uint16_t u16ValueBefore;  // the check value before the line(s)
 };
 
 // Where and why reading ended.

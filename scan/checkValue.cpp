@@ -34,6 +34,26 @@ static constexpr CrcTables makeCrcTables() {
 }
 static constexpr CrcTables crcTables = makeCrcTables();
 
+// a times b modulo the polynomial (x^16 + 0x1021), both of degree below 16.
+static uint16_t crc16MultiplyMod(uint16_t u16A, uint16_t u16B) {
+    uint16_t u16Product = 0;
+    for (uint32_t u32Bit = 16; u32Bit-- > 0;) {
+        u16Product = static_cast<uint16_t>((u16Product & 0x8000u) ? (u16Product << 1) ^ u16CrcPolynomial : (u16Product << 1));
+        if ((u16B >> u32Bit) & 1u) u16Product ^= u16A;
+    }
+    return u16Product;
+}
+
+uint16_t crc16AfterZeros(uint16_t u16Crc, uint64_t u64Zeros) {
+    // x^(8 * 2^k) modulo the polynomial, squared from x^8 on.
+    uint16_t u16Power = 0x0100;
+    for (; u64Zeros != 0; u64Zeros >>= 1) {
+        if (u64Zeros & 1u) u16Crc = crc16MultiplyMod(u16Crc, u16Power);
+        u16Power = crc16MultiplyMod(u16Power, u16Power);
+    }
+    return u16Crc;
+}
+
 uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
     for (uint32_t u32Index = 0; u32Index < u32Length; u32Index++) u16Crc = crc16BitStep(u16Crc, pu8Data[u32Index]);
     return u16Crc;

@@ -29,6 +29,12 @@ uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Lengt
 // Checksum update: the byte sum modulo 2^16.
 uint16_t checksumUpdate(uint16_t u16Sum, const uint8_t* pu8Data, uint32_t u32Length);
 
+// The CRC register u16Crc after u64Zeros zero bytes, in a few dozen steps whatever their number
+// (the register times x^(8 * u64Zeros), modulo the polynomial). Two registers fed the same bytes
+// differ afterwards by their difference before, so shifted: a value can follow another's without
+// the bytes being fed twice.
+uint16_t crc16AfterZeros(uint16_t u16Crc, uint64_t u64Zeros);
+
 // One update of the run's algorithm over u32Length bytes: the walk's and the target's one feed.
 inline uint16_t feedCheck(uint16_t u16Value, CheckAlgorithm u8Algorithm, const uint8_t* pu8Data, uint32_t u32Length) {
     return u8Algorithm == CheckAlgorithm::Crc16 ? crc16Update(u16Value, pu8Data, u32Length)
