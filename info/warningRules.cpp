@@ -6,6 +6,7 @@
 #include "info/ruleContext.h"
 
 #include <cstdio>
+#include <cstring>
 
 const FixRecipe rewriteOnly{1, 0, 0, {}, {}};
 static const char* const pcUnreadable =
@@ -70,6 +71,44 @@ static bool checkWordHoldsData(const RuleContext& rules) {
     return !(facts.outcome.u8ValueKnown && u16LowFirst == facts.outcome.u16Value);
 }
 
+// Whether the fills of recipe write u32First..u32Last (a fill never starts at address 0).
+static bool filled(const FixRecipe& recipe, uint32_t u32First, uint32_t u32Last) {
+    for (uint32_t u32Fill = 0; u32Fill < recipe.u32Fills; u32Fill++)
+        if (u32First >= recipe.u32FillFirst[u32Fill] && u32Last < recipe.u32FillEnd[u32Fill]) return true;
+    return false;
+}
+
+// Why a fix that rewrites the image with recipe's fills cannot patch it after, or null. After its rewrite (every data record as a
+// loader writes it, sorted, each address once, its fills), mhxsum's value is the target's when
+// srec_cat reads what the loader reads, every block address but the check word is written, and no
+// block holds address 0; the patch then writes the value where the target reads it, over no
+// program data.
+static const char* patchHeldBack(const RuleContext& rules, const FixRecipe& recipe) {
+    const InfoFacts& facts = rules.facts;
+    const ImageSurvey& survey = rules.survey;
+    if (facts.u8BigEndian) return "mhxsum patches low byte first, and the target reads the check word high byte first";
+    if (checkWordHoldsData(rules) && !isAllowed(facts, WarningKind::CheckWordNotBlank))
+        return "the check word holds what may be program data (check_word_not_blank)";
+    if (!rules.bSrecReadable || facts.outcome.readFailure != ReadFailure::None || survey.loneCr.u32Count != 0 ||
+        survey.u8AfterCtrlZ)
+        return "srec_cat would not read the records a loader reads";
+    const uint32_t u32Check = rules.settings.u32CheckAddress;
+    for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) {
+        const BlockReport& block = facts.block[u32Block];
+        if (block.u32First == 0 && u32Check != 0 && u32Check != 0xFFFFFFFF)
+            return "a block holds address 0, which mhxsum never counts (address_zero_in_block)";
+        uint32_t u32From = block.u32First;
+        uint32_t u32RunFirst = 0;
+        uint32_t u32RunLast = 0;
+        while (nextHoleRun(rules.map, u32From, block.u32Last, u32RunFirst, u32RunLast))
+            if (!filled(recipe, u32RunFirst, u32RunLast)) return "holes would be left, which mhxsum skips and a target reads";
+    }
+    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
+        if (!facts.target.u8ByteLoaded[u32Byte] && !filled(recipe, u32Check + u32Byte, u32Check + u32Byte))
+            return "the check word would be in no record, so mhxsum could not patch it";
+    return nullptr;
+}
+
 static void ruleCheckWordNotBlank(RuleContext& rules) {
     if (!checkWordHoldsData(rules)) return;
     char u8Text[512];
@@ -82,24 +121,17 @@ static void ruleCheckWordNotBlank(RuleContext& rules) {
     addWarning(rules, WarningKind::CheckWordNotBlank, u8Text, nullptr);
 }
 
-// Whether a patch by mhxsum leaves the target's value in the check word: mhxsum's value is the
-// target's, mhxsum patches low byte first, and the check word holds no program data.
-static const char* patchRefusal(const RuleContext& rules) {
-    const InfoFacts& facts = rules.facts;
-    if (facts.u8BigEndian) return "mhxsum patches low byte first, and the target reads the check word high byte first";
-    if (!facts.target.u8Agrees) return "mhxsum's value is not yet the target's";
-    if (checkWordHoldsData(rules)) return "the check word holds what may be program data";
-    if (!facts.target.u8ByteLoaded[0] || !facts.target.u8ByteLoaded[1])
-        return "no record holds the check word for mhxsum to patch (see check_word_not_held)";
-    return nullptr;
-}
-
 // With -p: the check word a target finds does not hold its value, so the target rejects the image.
 static void ruleValueNotHeld(RuleContext& rules) {
     const InfoFacts& facts = rules.facts;
     const TargetReport& target = facts.target;
     if (!target.u8Known || target.u8Accepts) return;
-    const char* pcRefusal = patchRefusal(rules);
+    // The patch goes into a copy that holds each address once, so that no later record holds
+    // other bytes there.
+    FixRecipe recipe{};
+    recipe.u8Rewrite = 1;
+    recipe.u8Patch = 1;
+    const char* pcRefusal = patchHeldBack(rules, recipe);
     char u8Text[640];
     snprintf(u8Text, sizeof(u8Text),
              "the check word at 0x%X holds 0x%04X as a loader leaves it (%s), not the target's value 0x%04X: a target "
@@ -107,11 +139,6 @@ static void ruleValueNotHeld(RuleContext& rules) {
              rules.settings.u32CheckAddress, static_cast<unsigned>(target.u16Word),
              facts.u8BigEndian ? "high byte first" : "low byte first", static_cast<unsigned>(target.u16Value),
              pcRefusal == nullptr ? "patch a copy" : "no command: ", pcRefusal == nullptr ? "" : pcRefusal);
-    // The patch goes into a copy that holds each address once, so that no later record holds
-    // other bytes there.
-    FixRecipe recipe{};
-    recipe.u8Rewrite = 1;
-    recipe.u8Patch = 1;
     addWarning(rules, WarningKind::ValueNotHeld, u8Text, pcRefusal == nullptr ? &recipe : nullptr);
 }
 
@@ -135,26 +162,22 @@ static void ruleCheckWordByteOrder(RuleContext& rules) {
 // completes a block whose last address it is, or the patch finds no record), and a loader writes
 // nothing there. The fill writes it, and the patch follows.
 static void ruleCheckWordNotHeld(RuleContext& rules) {
-    const CheckByteFacts* pBytes = rules.survey.checkByte;
-    const bool bLow = pBytes[0].u32Holders + pBytes[0].u32OtherHolders == 0;
-    const bool bHigh = pBytes[1].u32Holders + pBytes[1].u32OtherHolders == 0;
-    if ((!bLow && !bHigh) || rules.facts.outcome.readFailure != ReadFailure::None) return;
-    const char* pcRefusal = rules.facts.u8BigEndian ? "mhxsum patches low byte first, and the target reads the check "
-                                                      "word high byte first"
-                                                    : nullptr;
+    const bool bLow = !rules.facts.target.u8ByteLoaded[0];
+    const bool bHigh = !rules.facts.target.u8ByteLoaded[1];
+    if ((!bLow && !bHigh) || !rules.facts.target.u8Known || rules.facts.outcome.readFailure != ReadFailure::None) return;
     const uint32_t u32Check = rules.settings.u32CheckAddress;
+    FixRecipe recipe{};
+    addFill(recipe, bLow ? u32Check : u32Check + 1u, bHigh ? u32Check + 2u : u32Check + 1u);
+    const char* pcRefusal = patchHeldBack(rules, recipe);
     char u8Ends[64] = "";
     if (rules.facts.pcEndMessage != nullptr)
         snprintf(u8Ends, sizeof(u8Ends), ", so mhxsum ends with %.9s", rules.facts.pcEndMessage);
     char u8Text[512];
     snprintf(u8Text, sizeof(u8Text),
-             "the check word's %s at 0x%X %s in no data record (a slot the linker does not write)%s; fill it, then "
-             "patch%s%s",
+             "the check word's %s at 0x%X %s in no data record (a slot the linker does not write)%s; fill it%s%s%s",
              bLow && bHigh ? "bytes" : bLow ? "low byte" : "high byte", bLow ? u32Check : u32Check + 1u,
-             bLow && bHigh ? "are" : "is", u8Ends, pcRefusal != nullptr ? " (the fill only: " : "",
-             pcRefusal != nullptr ? "mhxsum patches low byte first, and the target reads the word high byte first)" : "");
-    FixRecipe recipe{};
-    addFill(recipe, bLow ? u32Check : u32Check + 1u, bHigh ? u32Check + 2u : u32Check + 1u);
+             bLow && bHigh ? "are" : "is", u8Ends, pcRefusal == nullptr ? ", then patch" : " (no patch after it: ",
+             pcRefusal == nullptr ? "" : pcRefusal, pcRefusal == nullptr ? "" : ")");
     recipe.u8Patch = pcRefusal == nullptr;
     addWarning(rules, WarningKind::CheckWordNotHeld, u8Text, &recipe);
 }
@@ -358,45 +381,6 @@ static void imageRules(RuleContext& rules) {
     ruleCtrlZ(rules);
 }
 
-// Whether the fills of recipe write u32First..u32Last (a fill never starts at address 0).
-static bool filled(const FixRecipe& recipe, uint32_t u32First, uint32_t u32Last) {
-    for (uint32_t u32Fill = 0; u32Fill < recipe.u32Fills; u32Fill++)
-        if (u32First >= recipe.u32FillFirst[u32Fill] && u32Last < recipe.u32FillEnd[u32Fill]) return true;
-    return false;
-}
-
-// Why the fix for all stops before patching, or null. After its rewrite (every data record as a
-// loader writes it, sorted, each address once, its fills), mhxsum's value is the target's when
-// srec_cat reads what the loader reads, every block address but the check word is written, and no
-// block holds address 0; the patch then writes the value where the target reads it, over no
-// program data.
-static const char* patchHeldBack(const RuleContext& rules) {
-    const InfoFacts& facts = rules.facts;
-    const ImageSurvey& survey = rules.survey;
-    const FixRecipe& recipe = rules.list.combined;
-    if (facts.u8BigEndian) return "mhxsum patches low byte first, and the target reads the check word high byte first";
-    if (checkWordHoldsData(rules) && !isAllowed(facts, WarningKind::CheckWordNotBlank))
-        return "the check word holds what may be program data (check_word_not_blank)";
-    if (!rules.bSrecReadable || facts.outcome.readFailure != ReadFailure::None || survey.loneCr.u32Count != 0 ||
-        survey.u8AfterCtrlZ)
-        return "srec_cat would not read the records a loader reads";
-    const uint32_t u32Check = rules.settings.u32CheckAddress;
-    for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) {
-        const BlockReport& block = facts.block[u32Block];
-        if (block.u32First == 0 && u32Check != 0 && u32Check != 0xFFFFFFFF)
-            return "a block holds address 0, which mhxsum never counts (address_zero_in_block)";
-        uint32_t u32From = block.u32First;
-        uint32_t u32RunFirst = 0;
-        uint32_t u32RunLast = 0;
-        while (nextHoleRun(rules.map, u32From, block.u32Last, u32RunFirst, u32RunLast))
-            if (!filled(recipe, u32RunFirst, u32RunLast)) return "holes would be left, which mhxsum skips and a target reads";
-    }
-    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
-        if (!facts.target.u8ByteLoaded[u32Byte] && !filled(recipe, u32Check + u32Byte, u32Check + u32Byte))
-            return "the check word would be in no record, so mhxsum could not patch it";
-    return nullptr;
-}
-
 // 3 with -p when a target rejects the check word (whatever is allowed, before anything else); 1
 // for an error; 2 for warnings not allowed; else 0.
 static int exitStatus(const InfoFacts& facts, const WarningList& list) {
@@ -423,10 +407,10 @@ void applyRules(InfoRun& run) {
     // A rewrite changes the value wherever it fills: with -p the value is patched afterwards, where
     // the patch then leaves the target's value.
     if (list.combined.u8Rewrite && run.settings.u8PatchRequested) {
-        list.pcPatchHeldBack = patchHeldBack(rules);
+        list.pcPatchHeldBack = patchHeldBack(rules, list.combined);
         list.combined.u8Patch = list.pcPatchHeldBack == nullptr;
     } else if (list.combined.u8Patch) {
-        list.pcPatchHeldBack = patchHeldBack(rules);
+        list.pcPatchHeldBack = patchHeldBack(rules, list.combined);
         if (list.pcPatchHeldBack != nullptr) list.combined.u8Patch = 0;
     }
     // While a line that looks like a record is unread, a rewrite would fill over its data.

@@ -875,6 +875,13 @@ const InfoFact infoFacts[] = {
      {"           14 in a record at load address 0", "  holes                      0"}, {}},
     // A record in the first 99-character piece of a longer line (a lone CR after it) is a record
     // line for every fact, as it is for the walk: its address order, and its reason at address 0.
+    // A long S0 line (a linker's path) is one line: the numbers after it are an editor's, and the
+    // header is there in full.
+    {"long_header_line_is_one_line", {"-ran", "1000,101F"},
+     anyRec("S0", 2, 0, times(120, "70")) + rec(0x1010, D16) + rec(0x1000, D16) + END,
+     {"file: 4 lines, line ends: CR LF; S0 1 S2 2 S8 1", "  header: \"" + std::string(120, 'p') + "\"",
+      "  records out of address order: 1, the first at line 3", "  lines over 98 characters: 1, the first at line 1"},
+     {}},
     {"record_in_the_first_piece_of_a_long_line_is_in_order_facts", {"-ran", "1000,101F"},
      HDR + rec(0x1010, D16) + inFirstPiece(rec(0x1000, D16)) + END,
      {"  records out of address order: 1, the first at line 3",
@@ -1400,6 +1407,14 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
     rows.back().args.insert(rows.back().args.end(), {"-p", "1010"});
     rows.push_back(one("check_word_held_again_later", "1000,1003", HDR + rec(0x1000, "11226D29") + rec(0x1002, "FFFF") + END));
     rows.back().args.insert(rows.back().args.end(), {"-p", "1002"});
+    // Records swapped: the fix for all sorts before it patches, so the value it patches is the
+    // target's, not the one of the records' file order.
+    rows.push_back(one("swapped_records_patched_in_address_order", "1000,101F", HDR + rec(0x1010, D16) + rec(0x1000, D16) + END));
+    rows.back().args.insert(rows.back().args.end(), {"-p", "101E"});
+    // A later record over counted bytes, then the patch.
+    rows.push_back(one("later_record_over_counted_bytes", "1000,101F", HDR + rec(0x1000, D16) + rec(0x1010, D16) +
+                                                                          rec(0x1004, "ABCD") + END));
+    rows.back().args.insert(rows.back().args.end(), {"-p", "101E"});
     // The patch keeps the algorithm: a CRC patched into a checksum image would not hold.
     rows.push_back(one("checksum_image_with_a_hole", "1000,101F", HDR + rec(0x1000, D16) + rec(0x1018, "001122334455FFFF") + END));
     rows.back().args.insert(rows.back().args.end(), {"-a", "CHECKSUM", "-p", "101E"});
@@ -1476,7 +1491,24 @@ TEST(InfoExit, StatusVerifiesAReleasedImage) {
          "since it was patched; no command: decide which before patching"},
         {"patched_then_changed", {"-ran", "1000,101F", "-p", "101E"}, changed, 3,
          "warning: the check word at 0x101E holds 0x51E6 as a loader leaves it (low byte first), not the target's "
-         "value 0x2CF4: a target rejects the image; no command: the check word holds what may be program data"},
+         "value 0x2CF4: a target rejects the image; no command: the check word holds what may be program data "
+         "(check_word_not_blank)"},
+        // The fix for all fills the holes but stops before patching over what may be program data.
+        {"fix_all_stops_before_patching_over_program_data", {"-ran", "FF0,101F", "-p", "101E"},
+         HDR + rec(0x1000, D16) + rec(0x1010, D16) + END, 3,
+         "  it stops before patching: the check word holds what may be program data (check_word_not_blank)"},
+        // A block that holds address 0: mhxsum never counts the byte there, so no patch makes its
+        // value the target's; the fill of the check word starts no record at load address 0.
+        {"block_from_address_zero_gets_no_patch", {"-ran", "0,1F", "-p", "1E"},
+         HDR + rec(0, D16) + rec(0x10, D16.substr(0, 28)) + END, 3,
+         "fix all: srec_cat f.mhx -fill 0xFF 0x1E 0x20 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 "
+         "-Output_Block_Alignment"},
+        {"hole_fill_starts_after_address_zero", {"-ran", "0,1F"}, HDR + rec(0x10, D16) + END, 2,
+         "fix all: srec_cat f.mhx -fill 0xFF 0x1 0x20 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 "
+         "-Output_Block_Alignment"},
+        {"block_from_address_zero_no_patch_why", {"-ran", "0,1F", "-p", "1E"},
+         HDR + rec(0, D16) + rec(0x10, D16.substr(0, 28)) + END, 3,
+         "  it stops before patching: a block holds address 0, which mhxsum never counts (address_zero_in_block)"},
         // The target reads a hole as the fill byte whatever is allowed: a gate passes an image with
         // gaps only where the blocks leave them out (the first row) or they are filled.
         {"holes_allowed_still_rejected", {"--allow", "holes,target_differs", "-ran", "FF0,101F", "-p", "101E"}, patched,
