@@ -383,6 +383,7 @@ static void printVerdict(const InfoFacts& facts, const WarningList& warnings) {
     const int s32Status = warnings.s32ExitStatus;
     printf("<section id=\"verdict\" data-exit-status=\"%d\" data-warnings=\"%u\"", s32Status, warnings.u32NotAllowed);
     if (outcome.u8ValueKnown) printf(" data-value=\"%u\"", static_cast<unsigned>(outcome.u16Value));
+    if (facts.target.u8Known) printf(" data-target=\"%u\"", static_cast<unsigned>(facts.target.u16Value));
     printf(">\n<p class=\"verdict exit-%d\">", s32Status);
     if (outcome.u8ValueKnown) {
         printf("<strong>%s 0x%04X</strong>", algorithmName(settings), outcome.u16Value);
@@ -391,6 +392,18 @@ static void printVerdict(const InfoFacts& facts, const WarningList& warnings) {
     }
     printf(" &#8212; exit status %d: %s; %u warning%s</p>\n", s32Status, exitMeaning(s32Status), warnings.u32NotAllowed,
            plural(warnings.u32NotAllowed));
+    if (facts.target.u8Known) {
+        printf("<p>A target reading its Flash computes <strong>0x%04X</strong> (0x%02X where the image holds nothing): %s.",
+               static_cast<unsigned>(facts.target.u16Value), facts.u8Fill,
+               facts.target.u8Agrees        ? "the same as mhxsum's value"
+               : outcome.u8ValueKnown ? "not mhxsum's value"
+                                      : "mhxsum gives no value");
+        if (settings.u8PatchRequested)
+            printf(" It finds 0x%04X in the check word (%s): %s.", static_cast<unsigned>(facts.target.u16Word),
+                   facts.u8BigEndian ? "high byte first" : "low byte first",
+                   facts.target.u8Accepts ? "its value, so it accepts the image" : "not its value, so it rejects the image");
+        printf("</p>\n");
+    }
     if (facts.pcEndMessage != nullptr) {
         // The message as one line: the line end mhxsum ends it with is no part of its text.
         size_t uLength = strlen(facts.pcEndMessage);

@@ -110,6 +110,6 @@ const char* exitMeaning(int s32Status) {
         case 0: return "nothing to report";
         case 1: return "an error: mhxsum would stop with a message";
         case 2: return "warnings";
-        default: return "the image does not hold its value at the check address";
+        default: return "a target rejects the image: its check word does not hold the target's value";
     }
 }

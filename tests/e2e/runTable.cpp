@@ -1154,10 +1154,11 @@ void expectBlocksAddUp(const std::string& json, const char* pcRow) {
 std::vector<unsigned long long> htmlFigures(const std::string& html) {
     std::vector<unsigned long long> figures;
     const std::regex verdict("<section id=\"verdict\" data-exit-status=\"(\\d+)\" data-warnings=\"(\\d+)\""
-                             "(?: data-value=\"(\\d+)\")?");
+                             "(?: data-value=\"(\\d+)\")?(?: data-target=\"(\\d+)\")?");
     std::smatch m;
     if (std::regex_search(html, m, verdict))
-        figures = {std::stoull(m[1]), std::stoull(m[2]), m[3].matched ? std::stoull(m[3]) : 99999};
+        figures = {std::stoull(m[1]), std::stoull(m[2]), m[3].matched ? std::stoull(m[3]) : 99999,
+                   m[4].matched ? std::stoull(m[4]) : 99999};
     const std::regex block("data-first=\"(\\d+)\" data-last=\"(\\d+)\" data-size=\"(\\d+)\" data-counted=\"(\\d+)\" "
                            "data-check-word=\"(\\d+)\" data-held-not-counted=\"(\\d+)\" data-after-complete=\"(\\d+)\" "
                            "data-completing-record=\"(\\d+)\" data-address-zero=\"(\\d+)\" data-s1-s3-records=\"(\\d+)\" "
@@ -1180,6 +1181,8 @@ std::vector<unsigned long long> jsonFigures(const std::string& json) {
     if (std::regex_search(json, m, status)) figures.push_back(std::stoull(m[1]));
     figures.push_back(warnings);
     if (std::regex_search(json, m, value)) figures.push_back(m[1] == "null" ? 99999 : std::stoull(m[1]));
+    const std::regex target("\"target\": (?:\\{\"value\": (\\d+)|null)");
+    if (std::regex_search(json, m, target)) figures.push_back(m[1].matched ? std::stoull(m[1]) : 99999);
     const std::regex block("\\{\"first\": (\\d+), \"last\": (\\d+), \"size\": (\\d+), \"counted\": (\\d+), "
                            "\"check_word\": (\\d+),\\s*\"held_not_counted\": \\{\"total\": (\\d+), \"after_complete\": (\\d+), "
                            "\"completing_record\": (\\d+), \"address_zero\": (\\d+), \"s1_s3_records\": (\\d+)\\},\\s*"
