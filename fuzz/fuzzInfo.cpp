@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
     static char u8SumErr[4096];
     const size_t szSumErr = readFileBytes(u8ErrPath, reinterpret_cast<uint8_t*>(u8SumErr), sizeof(u8SumErr) - 1);
     u8SumErr[szSumErr] = '\0';
-    if ((s32Sum == 1) != (s32Info == 1)) __builtin_trap();
+    // mhxinfo ends as mhxsum does, but for the target's verdict (3), which comes first.
+    if (s32Info != 3 && (s32Sum == 1) != (s32Info == 1)) __builtin_trap();
     if (s32Sum == 1 && strcmp(u8SumErr, u8InfoErr) != 0) __builtin_trap();
     if (s32Sum == 0) {
         const long s64SumValue = valueOf(u8SumErr, (u8Mode & 1) ? "'" : ": ");

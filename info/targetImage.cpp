@@ -38,7 +38,6 @@ void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, u
     target.u8CheckByte[0] = target.u8CheckByte[1] = 0;
     target.u8Known = 0;
     target.u16Target = 0;
-    memset(target.u8FillBytes, u8Fill, sizeof(target.u8FillBytes));
     if (pass != TargetPass::Load) return;
     // Where nothing is written, the target reads the fill byte.
     for (uint32_t u32Block = 0; u32Block < target.u8BlockCount; u32Block++) {
@@ -53,11 +52,7 @@ void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, u
 
 // Feeds u64Bytes fill bytes.
 static void feedFill(TargetImage& target, uint64_t u64Bytes) {
-    while (u64Bytes != 0) {
-        const uint32_t u32Chunk = u64Bytes < u32FillChunk ? static_cast<uint32_t>(u64Bytes) : u32FillChunk;
-        target.u16Value = feedCheck(target.u16Value, target.u8Algorithm, target.u8FillBytes, u32Chunk);
-        u64Bytes -= u32Chunk;
-    }
+    target.u16Value = feedRepeated(target.u16Value, target.u8Algorithm, target.u8Fill, u64Bytes);
 }
 
 // Feeds the bytes of addresses u64From to u64To (pu8Data holds them from u64From on; null: the fill

@@ -24,8 +24,6 @@ enum class TargetPass : uint8_t {
     Load,    // the records written into the image, the value read from it at the end
 };
 
-constexpr uint32_t u32FillChunk = 4096;
-
 struct TargetImage {
     // Set by startTarget.
     TargetPass pass;
@@ -54,7 +52,6 @@ struct TargetImage {
     // The result.
     uint8_t u8Known;
     uint16_t u16Target;
-    uint8_t u8FillBytes[u32FillChunk];
     char u8Read[1u << 16];                          // the whole-file pass: what it read
     char u8Line[2 + 2 * 256 + 1];                   // and the line it gathers (a longer one is no record)
     alignas(64) uint8_t u8Byte[u32CoverAddressSpace];  // the load's image, by address

@@ -54,6 +54,20 @@ uint16_t crc16AfterZeros(uint16_t u16Crc, uint64_t u64Zeros) {
     return u16Crc;
 }
 
+uint16_t feedRepeated(uint16_t u16Value, CheckAlgorithm u8Algorithm, uint8_t u8Byte, uint64_t u64Count) {
+    if (u8Algorithm == CheckAlgorithm::Checksum) return static_cast<uint16_t>(u16Value + u8Byte * (u64Count & 0xFFFF));
+    // m bytes from register r leave r x^(8m) + K(m), K(m) their CRC from 0; from m to 2m:
+    // K(2m) = K(m) x^(8m) + K(m). The count's bits, lowest first, pick the runs fed.
+    uint16_t u16Power = 0x0100;                   // x^(8m) modulo the polynomial
+    uint16_t u16Run = crc16BitStep(0, u8Byte);   // K(m), m = 1
+    for (; u64Count != 0; u64Count >>= 1) {
+        if (u64Count & 1u) u16Value = static_cast<uint16_t>(crc16MultiplyMod(u16Value, u16Power) ^ u16Run);
+        u16Run = static_cast<uint16_t>(crc16MultiplyMod(u16Run, u16Power) ^ u16Run);
+        u16Power = crc16MultiplyMod(u16Power, u16Power);
+    }
+    return u16Value;
+}
+
 uint16_t crc16Bitwise(uint16_t u16Crc, const uint8_t* pu8Data, uint32_t u32Length) {
     for (uint32_t u32Index = 0; u32Index < u32Length; u32Index++) u16Crc = crc16BitStep(u16Crc, pu8Data[u32Index]);
     return u16Crc;

@@ -35,6 +35,10 @@ uint16_t checksumUpdate(uint16_t u16Sum, const uint8_t* pu8Data, uint32_t u32Len
 // the bytes being fed twice.
 uint16_t crc16AfterZeros(uint16_t u16Crc, uint64_t u64Zeros);
 
+// One update of the run's algorithm over u64Count copies of u8Byte (a fill), in a few dozen steps
+// whatever their number; the same as feeding them one by one.
+uint16_t feedRepeated(uint16_t u16Value, CheckAlgorithm u8Algorithm, uint8_t u8Byte, uint64_t u64Count);
+
 // One update of the run's algorithm over u32Length bytes: the walk's and the target's one feed.
 inline uint16_t feedCheck(uint16_t u16Value, CheckAlgorithm u8Algorithm, const uint8_t* pu8Data, uint32_t u32Length) {
     return u8Algorithm == CheckAlgorithm::Crc16 ? crc16Update(u16Value, pu8Data, u32Length)

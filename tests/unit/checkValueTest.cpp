@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -35,6 +36,20 @@ TEST(Check, RegisterAfterZerosEqualsFeedingThem) {
     const uint16_t u16A = 0xFFFF, u16B = 0x1234;
     EXPECT_EQ(static_cast<uint16_t>(crc16Bitwise(u16A, u8Data, 300) ^ crc16Bitwise(u16B, u8Data, 300)),
               crc16AfterZeros(u16A ^ u16B, 300));
+}
+
+// A fill fed at once equals its bytes fed one by one, for both algorithms and counts of every size.
+TEST(Check, RepeatedByteEqualsFeedingIt) {
+    static uint8_t u8Fill[70000];
+    for (uint8_t u8Byte : {0x00, 0xFF, 0x5A}) {
+        memset(u8Fill, u8Byte, sizeof(u8Fill));
+        for (uint32_t u32Count : {0u, 1u, 2u, 3u, 31u, 256u, 4097u, 65535u, 65536u, 69999u}) {
+            EXPECT_EQ(feedRepeated(0xFFFF, CheckAlgorithm::Crc16, u8Byte, u32Count), crc16Bitwise(0xFFFF, u8Fill, u32Count))
+                << u32Count;
+            EXPECT_EQ(feedRepeated(0x1234, CheckAlgorithm::Checksum, u8Byte, u32Count), checksumUpdate(0x1234, u8Fill, u32Count))
+                << u32Count;
+        }
+    }
 }
 
 // The sliced and the carry-less-multiply CRCs equal the bit-by-bit definition for every length and
