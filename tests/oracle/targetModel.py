@@ -16,7 +16,8 @@ bytes), S1 and S3 records, a record at load address 0, wrong checksums, lines a 
 long records, a check word held by no record, and check words
 patched with the target value in either byte order. For each, mhxinfo --json must report the
 model's value and fill byte, "agrees" exactly when its own value is that value, and exit 3 exactly
-when -p is given and the check word as loaded is not that value (else 0, 1 or 2).
+when -p is given and the check word as loaded is not that value (else 0, 1 or 2); and where
+mhxsum's value is not the target's, a warning names a cause of it.
 
 First the model itself is checked: the CRC and checksum catalogue values, and srec_cat (Debian
 srecord) filling and cropping the blocks of images it can read and computing the same value. That
@@ -367,6 +368,13 @@ def check_model(rng, work):
 
 # ---- mhxinfo against the model -----------------------------------------------------------------
 
+# The warnings that name a cause of a difference between mhxsum's value and the target's: where the
+# two differ, one of them is always there (a difference no warning explains is mhxinfo's fault).
+CAUSES = {"holes", "after_complete", "completing_record", "address_zero", "s1_s3_records", "counted_twice",
+          "out_of_order", "overwritten", "address_zero_in_block", "block_without_data", "no_s2_records",
+          "skipped_lines", "unread_record_line", "read_failure", "no_final_line_end", "ctrl_z"}
+
+
 def compare(case, raw, run):
     """None when mhxinfo's report and exit status are the model's, else (expected, got)."""
     memory = load(raw)
@@ -383,6 +391,9 @@ def compare(case, raw, run):
         return "target value 0x%04X, exit %s" % (value, status), "no target in the report (%r), exit %d" % (
             (run.stdout or run.stderr)[:80], run.returncode)
     want = {"value": value, "fill": fill, "agrees": own == value}
+    kinds = {warning["kind"] for warning in report["warnings"]}
+    if own is not None and own != value and not kinds & CAUSES:
+        return "a warning naming why mhxsum's value differs", "only %s" % sorted(kinds)
     if target == want and (run.returncode == 3) == mismatch and 0 <= run.returncode <= 3:
         return None
     return ("target %s, exit %s" % (json.dumps(want), status),
