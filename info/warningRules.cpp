@@ -93,6 +93,8 @@ static const char* patchHeldBack(const RuleContext& rules, const FixRecipe& reci
         survey.u8AfterCtrlZ)
         return "srec_cat would not read the records a loader reads";
     const uint32_t u32Check = rules.settings.u32CheckAddress;
+    if (u32Check == 0 || u32Check == 0xFFFFFFFF)
+        return "the check word holds address 0, where a record starts at load address 0, which mhxsum never patches";
     for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) {
         const BlockReport& block = facts.block[u32Block];
         if (block.u32First == 0 && u32Check != 0 && u32Check != 0xFFFFFFFF)

@@ -17,7 +17,9 @@ long records, a check word held by no record, and check words
 patched with the target value in either byte order. For each, mhxinfo --json must report the
 model's value and fill byte, "agrees" exactly when its own value is that value, and exit 3 exactly
 when -p is given and the check word as loaded is not that value (else 0, 1 or 2); and where
-mhxsum's value is not the target's, a warning names a cause of it.
+mhxsum's value is not the target's, a warning names a cause of it. Where the fix for all patches, it
+is run as printed (srec_cat, then mhxsum) in a folder of its own: the image read stays as it was,
+and the image it writes has the same target value, which its check word holds.
 
 First the model itself is checked: the CRC and checksum catalogue values, and srec_cat (Debian
 srecord) filling and cropping the blocks of images it can read and computing the same value. That
@@ -400,6 +402,39 @@ def compare(case, raw, run):
             "target %s, exit %d (mhxsum's value %s)" % (json.dumps(target), run.returncode, json.dumps(own)))
 
 
+def check_fix(case, raw, run, work):
+    """None when the fix for all, run as printed in a folder of its own, leaves an image whose
+    check word the model's target accepts (where it patches), with the same target value, and the
+    image read unchanged; else (expected, got). Only where srec_cat is there to run it."""
+    report = json.loads(run.stdout)
+    commands = [c for c in (report["fix"], report["fix_then"]) if c]
+    if case.check is None or not any("-p" in c for c in commands) or shutil.which("srec_cat") is None:
+        return None
+    folder = tempfile.mkdtemp(dir=work)
+    with open(os.path.join(folder, "image.mhx"), "wb") as handle:
+        handle.write(raw)
+    for command in commands:
+        command = [os.path.basename(c) if c.endswith("image.mhx") else c for c in command]
+        if os.sep in command[0]:  # mhxsum named as mhxinfo was called, from here
+            command[0] = os.path.abspath(command[0])
+        done = subprocess.run(command, cwd=folder, capture_output=True)
+        if done.returncode != 0:
+            return "the fix for all runs", "%s ended with %d" % (shlex.join(command), done.returncode)
+    with open(os.path.join(folder, "image.mhx"), "rb") as handle:
+        if handle.read() != raw:
+            return "the image read unchanged", "the fix changed it"
+    with open(os.path.join(folder, "fixed.mhx"), "rb") as handle:
+        fixed = load(handle.read())
+    fill = 0xFF if case.fill is None else case.fill
+    value = target_value(load(raw), case.blocks, case.check, fill, case.algorithm)
+    after = target_value(fixed, case.blocks, case.check, fill, case.algorithm)
+    word = loaded_word(fixed, case.check, fill, case.big_endian)
+    if after != value or word != value:
+        return ("after the fix for all: target 0x%04X, check word 0x%04X" % (value, value),
+                "target 0x%04X, check word 0x%04X" % (after, word))
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("info", help="the mhxinfo to test")
@@ -422,7 +457,7 @@ def main():
             with open(path, "wb") as handle:
                 handle.write(raw)
             run = subprocess.run(case.arguments(args.info, path), capture_output=True, text=True, errors="replace")
-            result = compare(case, raw, run)
+            result = compare(case, raw, run) or check_fix(case, raw, run, work)
             if result is None:
                 continue
             wrong += 1
