@@ -486,6 +486,8 @@ void explainValue(ExplainRun& explain, const RunSettings& settings, const Target
                     sum = joinPieces(explain, u32Kind - 1, variant.u32AddressList, variant.u8AddressCount,
                                      settings.u8PatchRequested && !bIncluded, settings.u32CheckAddress);
                 }
+                // A reading of no byte gives every algorithm's start value: it explains nothing.
+                if (sum.u64Bytes == 0) continue;
                 ExplainReading& reading = readings[explain.u32Readings];
                 reading.u8Loader = u32Kind != 0;
                 reading.fill = u32Kind == explain.u8Fills + 1u ? ExplainFill::None : ExplainFill::Byte;

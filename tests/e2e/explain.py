@@ -286,6 +286,8 @@ def generated(runner, count):
         skipped = set() if case.check is None or included else {case.check, case.check + 1}
         data = bytes(memory.get(a, fill) for first, last in runs for a in range(first, last + 1)
                      if a not in skipped and (fill is not None or a in memory))
+        if not data:
+            continue  # no byte: no reading (every algorithm's start value would explain anything)
         algorithm = rng.choice(names + list(sums(b"").keys()))
         value = crc(algorithm, data) if algorithm in names else sums(data)[algorithm]
         swapped = rng.random() < 0.3
