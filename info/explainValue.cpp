@@ -328,55 +328,83 @@ void onWalkLine(void* pContext, const LineSpan&, uint32_t, const S2Record& recor
 // The check address that leaves nothing out: past the 24-bit space, in no block.
 constexpr uint32_t u32NoCheckWord = 0x1000000;
 
-// Sums every piece of the loader's image, for each fill and for the bytes written alone.
-void sumPieces(ExplainRun& explain, const TargetImage& target) {
+// The loader's addresses u32From to u32End - 1, after those before them: their bytes (pu8Data) into
+// every reading of the pieces they lie in, or, where nothing wrote (null), each fill byte into its
+// own. A piece sums its bytes once for every reading while nothing of it is a hole.
+void feedLoader(ExplainRun& explain, uint64_t u64From, uint64_t u64End, const uint8_t* pu8Data) {
     uint8_t u8Fills[3][256];
-    for (uint32_t u32Fill = 0; u32Fill < explain.u8Fills; u32Fill++) memset(u8Fills[u32Fill], explain.u8Fill[u32Fill], sizeof(u8Fills[u32Fill]));
-    for (uint32_t u32Piece = 0; u32Piece < explain.u32Pieces; u32Piece++) {
-        const uint32_t u32First = explain.u32PieceFirst[u32Piece];
-        const uint32_t u32End = explain.u32PieceFirst[u32Piece + 1];
-        for (uint32_t u32Kind = 0; u32Kind <= explain.u8Fills; u32Kind++) explain.pieceSum[u32Kind][u32Piece] = ExplainSum{};
-        // Runs of written and of unwritten addresses.
-        uint32_t u32At = u32First;
-        bool bAllWritten = true;
-        while (u32At < u32End) {
-            const bool bWritten = loaderWrote(target, u32At);
-            uint32_t u32RunEnd = u32At + 1;
-            while (u32RunEnd < u32End) {
-                const uint64_t u64Word = target.u64Written[u32RunEnd / 64] >> (u32RunEnd % 64);
-                const uint64_t u64Other = bWritten ? ~u64Word : u64Word;
-                const uint32_t u32BitsLeft = 64 - u32RunEnd % 64;
-                const uint64_t u64Mask = u32BitsLeft == 64 ? ~uint64_t{0} : (uint64_t{1} << u32BitsLeft) - 1;
-                const uint64_t u64Stop = u64Other & u64Mask;
-                if (u64Stop != 0) {
-                    u32RunEnd += static_cast<uint32_t>(__builtin_ctzll(u64Stop));
-                    break;
-                }
-                u32RunEnd += u32BitsLeft;
-            }
-            if (u32RunEnd > u32End) u32RunEnd = u32End;
-            const uint32_t u32Bytes = u32RunEnd - u32At;
-            if (bWritten) {
-                // The same bytes for every fill: summed once while every byte so far was written.
-                const uint32_t u32Kinds = bAllWritten ? 1u : explain.u8Fills + 1u;
-                for (uint32_t u32Kind = 0; u32Kind < u32Kinds; u32Kind++)
-                    explainFeed(explain.pieceSum[u32Kind][u32Piece], target.u8Byte + u32At, u32Bytes);
-            } else {
-                if (bAllWritten) {
-                    for (uint32_t u32Kind = 1; u32Kind <= explain.u8Fills; u32Kind++) explain.pieceSum[u32Kind][u32Piece] = explain.pieceSum[0][u32Piece];
-                    bAllWritten = false;
-                }
-                for (uint32_t u32Fill = 0; u32Fill < explain.u8Fills; u32Fill++)
-                    for (uint32_t u32Done = 0; u32Done < u32Bytes; u32Done += sizeof(u8Fills[u32Fill])) {
-                        const uint32_t u32Chunk = u32Bytes - u32Done < sizeof(u8Fills[u32Fill]) ? u32Bytes - u32Done : sizeof(u8Fills[u32Fill]);
-                        explainFeed(explain.pieceSum[u32Fill][u32Piece], u8Fills[u32Fill], u32Chunk);
-                    }
-            }
-            u32At = u32RunEnd;
+    bool bFillsMade = false;
+    while (u64From < u64End && explain.u32PieceAt < explain.u32Pieces) {
+        const uint32_t u32Piece = explain.u32PieceAt;
+        const uint64_t u64PieceEnd = explain.u32PieceFirst[u32Piece + 1];
+        if (u64From >= u64PieceEnd) {
+            explain.u32PieceAt++;
+            continue;
         }
-        if (bAllWritten)
-            for (uint32_t u32Kind = 1; u32Kind <= explain.u8Fills; u32Kind++) explain.pieceSum[u32Kind][u32Piece] = explain.pieceSum[0][u32Piece];
+        const uint32_t u32Bytes = static_cast<uint32_t>((u64End < u64PieceEnd ? u64End : u64PieceEnd) - u64From);
+        if (pu8Data != nullptr) {
+            const uint32_t u32Kinds = explain.u8PieceHoles[u32Piece] ? explain.u8Fills + 1u : 1u;
+            for (uint32_t u32Kind = 0; u32Kind < u32Kinds; u32Kind++) explainFeed(explain.pieceSum[u32Kind][u32Piece], pu8Data, u32Bytes);
+            pu8Data += u32Bytes;
+        } else {
+            if (!explain.u8PieceHoles[u32Piece]) {
+                for (uint32_t u32Kind = 1; u32Kind <= explain.u8Fills; u32Kind++) explain.pieceSum[u32Kind][u32Piece] = explain.pieceSum[0][u32Piece];
+                explain.u8PieceHoles[u32Piece] = 1;
+            }
+            if (!bFillsMade) {
+                for (uint32_t u32Fill = 0; u32Fill < explain.u8Fills; u32Fill++) memset(u8Fills[u32Fill], explain.u8Fill[u32Fill], sizeof(u8Fills[u32Fill]));
+                bFillsMade = true;
+            }
+            for (uint32_t u32Fill = 0; u32Fill < explain.u8Fills; u32Fill++)
+                for (uint32_t u32Done = 0; u32Done < u32Bytes; u32Done += sizeof(u8Fills[u32Fill])) {
+                    const uint32_t u32Chunk = u32Bytes - u32Done < sizeof(u8Fills[u32Fill]) ? u32Bytes - u32Done : sizeof(u8Fills[u32Fill]);
+                    explainFeed(explain.pieceSum[u32Fill][u32Piece], u8Fills[u32Fill], u32Chunk);
+                }
+        }
+        u64From += u32Bytes;
     }
+}
+
+// The pieces' sums, from nothing again.
+void clearPieces(ExplainRun& explain) {
+    for (uint32_t u32Piece = 0; u32Piece < explain.u32Pieces; u32Piece++) {
+        for (uint32_t u32Kind = 0; u32Kind <= explain.u8Fills; u32Kind++) explain.pieceSum[u32Kind][u32Piece] = ExplainSum{};
+        explain.u8PieceHoles[u32Piece] = 0;
+    }
+    explain.u32PieceAt = 0;
+    explain.u64LoaderAt = explain.u32PieceFirst[0];
+}
+
+// The loader's image as a load pass kept it: runs of written and of unwritten addresses.
+void sumImage(ExplainRun& explain, const TargetImage& target) {
+    clearPieces(explain);
+    const uint32_t u32End = explain.u32PieceFirst[explain.u32Pieces];
+    uint32_t u32At = explain.u32PieceFirst[0];
+    while (u32At < u32End) {
+        const bool bWritten = loaderWrote(target, u32At);
+        uint32_t u32RunEnd = u32At + 1;
+        while (u32RunEnd < u32End) {
+            const uint64_t u64Word = target.u64Written[u32RunEnd / 64] >> (u32RunEnd % 64);
+            const uint32_t u32BitsLeft = 64 - u32RunEnd % 64;
+            const uint64_t u64Mask = u32BitsLeft == 64 ? ~uint64_t{0} : (uint64_t{1} << u32BitsLeft) - 1;
+            const uint64_t u64Stop = (bWritten ? ~u64Word : u64Word) & u64Mask;
+            if (u64Stop != 0) {
+                u32RunEnd += static_cast<uint32_t>(__builtin_ctzll(u64Stop));
+                break;
+            }
+            u32RunEnd += u32BitsLeft;
+        }
+        if (u32RunEnd > u32End) u32RunEnd = u32End;
+        feedLoader(explain, u32At, u32RunEnd, bWritten ? target.u8Byte + u32At : nullptr);
+        u32At = u32RunEnd;
+    }
+}
+
+// The pieces without a hole read the same for every fill.
+void finishPieces(ExplainRun& explain) {
+    for (uint32_t u32Piece = 0; u32Piece < explain.u32Pieces; u32Piece++)
+        if (!explain.u8PieceHoles[u32Piece])
+            for (uint32_t u32Kind = 1; u32Kind <= explain.u8Fills; u32Kind++) explain.pieceSum[u32Kind][u32Piece] = explain.pieceSum[0][u32Piece];
 }
 
 // The loader's stream of one reading: the pieces of its ranges in order, the check word's
@@ -435,26 +463,41 @@ void explainSpan(const RunSettings& settings, uint32_t& u32First, uint32_t& u32L
     u32Last = u32BlocksLast < 0xFFFFFF ? u32BlocksLast + 1 : u32BlocksLast;
 }
 
-void explainValue(ExplainRun& explain, const RunSettings& settings, const TargetImage& target, bool bLoaderKept,
+void startExplain(ExplainRun& explain, const RunSettings& settings, uint8_t u8TargetFill) {
+    explain.u8Fills = 0;
+    explain.u8Fill[explain.u8Fills++] = 0xFF;
+    explain.u8Fill[explain.u8Fills++] = 0x00;
+    if (u8TargetFill != 0xFF && u8TargetFill != 0x00) explain.u8Fill[explain.u8Fills++] = u8TargetFill;
+    uint32_t u32SpanFirst = 0, u32SpanLast = 0;
+    explainSpan(settings, u32SpanFirst, u32SpanLast);
+    cutPieces(explain, settings, u32SpanFirst, u32SpanLast);
+    clearPieces(explain);
+}
+
+void explainLoaderBytes(void* pContext, uint32_t u32First, const uint8_t* pu8Data, uint32_t u32Count) {
+    ExplainRun& explain = *static_cast<ExplainRun*>(pContext);
+    feedLoader(explain, explain.u64LoaderAt, u32First, nullptr);
+    feedLoader(explain, u32First, uint64_t{u32First} + u32Count, pu8Data);
+    explain.u64LoaderAt = uint64_t{u32First} + u32Count;
+}
+
+void explainValue(ExplainRun& explain, const RunSettings& settings, const TargetImage& target, LoaderSource source,
                   uint8_t u8TargetFill, FILE* pfMhxFile) {
     ExplainReading (&readings)[u32MaxReadings] = explain.reading;
     explain.u32Readings = 0;
     explain.u32Matches = 0;
     explain.u8WalkFailed = 0;
     explain.u8RangesSkipped = 0;
+    const bool bLoaderKept = source != LoaderSource::None;
     explain.u8LoaderRead = bLoaderKept;
-    explain.u8Fills = 0;
-    explain.u8Fill[explain.u8Fills++] = 0xFF;
-    explain.u8Fill[explain.u8Fills++] = 0x00;
-    if (u8TargetFill != 0xFF && u8TargetFill != 0x00) explain.u8Fill[explain.u8Fills++] = u8TargetFill;
     const uint32_t u32Blocks = settings.u8AddressCount / 2u;
     const uint32_t u32Checks = settings.u8PatchRequested ? 2 : 1;
-    if (bLoaderKept) {
-        uint32_t u32SpanFirst = 0, u32SpanLast = 0;
-        explainSpan(settings, u32SpanFirst, u32SpanLast);
-        cutPieces(explain, settings, u32SpanFirst, u32SpanLast);
-        sumPieces(explain, target);
+    if (source == LoaderSource::Image) sumImage(explain, target);
+    if (source == LoaderSource::Stream) {
+        // Nothing wrote the addresses after the last record's.
+        feedLoader(explain, explain.u64LoaderAt, explain.u32PieceFirst[explain.u32Pieces], nullptr);
     }
+    if (bLoaderKept) finishPieces(explain);
     // Every reading, the walk first, then the loader's image by fill; each over every range.
     const uint32_t u32Kinds = 1 + (bLoaderKept ? explain.u8Fills + 1u : 0u);
     for (uint32_t u32Kind = 0; u32Kind < u32Kinds; u32Kind++) {

@@ -86,16 +86,31 @@ struct ExplainRun {
     uint32_t u32Pieces;
     uint32_t u32PieceFirst[u32MaxPieces + 1];  // piece p: u32PieceFirst[p] to u32PieceFirst[p + 1] - 1
     ExplainSum pieceSum[4][u32MaxPieces];     // per fill byte, then only the bytes written
+    uint8_t u8PieceHoles[u32MaxPieces];       // the piece has addresses nothing wrote: fills differ
+    uint32_t u32PieceAt;                      // the piece the loader's bytes reach, in ascending order
+    uint64_t u64LoaderAt;                     // and the address after the last of them
 };
+
+// Where the loader's image comes from: its bytes handed on in order as a stream pass read them,
+// the image a load pass kept, or nowhere (the file could not be read for it).
+enum class LoaderSource : uint8_t { Stream, Image, None };
 
 // The span of addresses the loader's image must keep for every range tried: from the first block's
 // first address to the last address any reading reads.
 void explainSpan(const RunSettings& settings, uint32_t& u32First, uint32_t& u32Last);
 
+// Before the image is read: the fills to try (u8TargetFill, the byte the target's view fills
+// with, among them) and the pieces of the span, none of them summed yet.
+void startExplain(ExplainRun& explain, const RunSettings& settings, uint8_t u8TargetFill);
+
+// The loader's bytes of u32Count addresses from u32First, in ascending address order from one call
+// to the next (the context is the ExplainRun): a stream pass hands them on so.
+void explainLoaderBytes(void* pContext, uint32_t u32First, const uint8_t* pu8Data, uint32_t u32Count);
+
 // Tries every reading of the image in pfMhxFile (open, read again from its start) against
-// explain.u16Value: the walk's over each range, and the loader's from target when it kept the
-// span (bLoaderKept). u8TargetFill is the byte the target's view fills with.
-void explainValue(ExplainRun& explain, const RunSettings& settings, const TargetImage& target, bool bLoaderKept,
+// explain.u16Value: the walk's over each range, and the loader's from source (the image in target
+// for LoaderSource::Image). u8TargetFill is the byte the target's view fills with.
+void explainValue(ExplainRun& explain, const RunSettings& settings, const TargetImage& target, LoaderSource source,
                   uint8_t u8TargetFill, FILE* pfMhxFile);
 
 // The algorithm's name as the report gives it: CRC16, CHECKSUM, a catalogue name, or a sum's.

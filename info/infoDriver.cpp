@@ -110,8 +110,9 @@ static int readWholeImage(InfoRun& run, FILE* pfMhxFile) {
     if (s32Failed != 0) fputs(pcMhxFileErrorMessage, stderr);
     const ReadFailure failure = run.facts.outcome.readFailure;
     if (failure == ReadFailure::ReadError) run.target.u8Known = 0;
-    // --explain reads the loader's image whatever the order of the records.
-    if (failure == ReadFailure::ReadError || (run.target.u8Known && failure == ReadFailure::None && !run.explain.u8Asked) ||
+    // --explain reads the loader's image again where its records did not come in order over the span.
+    const bool bExplainNeedsLoad = run.explain.u8Asked && !run.target.u8SpanInOrder;
+    if (failure == ReadFailure::ReadError || (run.target.u8Known && failure == ReadFailure::None && !bExplainNeedsLoad) ||
         seekFile(pfMhxFile, 0) != 0)
         return s32Failed;
     clearerr(pfMhxFile);
@@ -365,12 +366,18 @@ int runInfo(InfoRun& run, int s32Count, const char* const* ppcVector) {
     if (explain.u8Asked) {
         uint32_t u32SpanFirst = 0, u32SpanLast = 0;
         explainSpan(run.settings, u32SpanFirst, u32SpanLast);
-        keepLoaderSpan(run.target, u32SpanFirst, u32SpanLast);
+        startExplain(explain, run.settings, run.facts.u8Fill);
+        keepLoaderSpan(run.target, u32SpanFirst, u32SpanLast, explainLoaderBytes, &explain);
     }
     const bool bReadFailed = readWholeImage(run, pfMhxFile) != 0;
     if (explain.u8Asked) {
-        explainValue(explain, run.settings, run.target, run.target.pass == TargetPass::Load && run.target.u8Known,
-                     run.facts.u8Fill, pfMhxFile);
+        const TargetImage& target = run.target;
+        const LoaderSource source = target.pass == TargetPass::Load
+                                        ? (target.u8Known ? LoaderSource::Image : LoaderSource::None)
+                                    : target.u8SpanInOrder && run.facts.outcome.readFailure == ReadFailure::None
+                                        ? LoaderSource::Stream
+                                        : LoaderSource::None;
+        explainValue(explain, run.settings, target, source, run.facts.u8Fill, pfMhxFile);
         run.facts.pExplain = &explain;
     }
     followMhxsum(run, pfMhxFile, bReadFailed);

@@ -39,6 +39,8 @@ void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, u
     target.u8Known = 0;
     target.u16Target = 0;
     memset(target.u8FillBytes, u8Fill, sizeof(target.u8FillBytes));
+    target.u8SpanInOrder = target.u8KeepSpan;
+    target.u64SpanNext = target.u32KeepFirst;
     if (pass != TargetPass::Load) return;
     if (target.u8KeepSpan) {
         // The span holds the blocks: it is filled, and nothing of it is written yet.
@@ -190,10 +192,26 @@ static void keepWritten(TargetImage& target, uint64_t u64First, uint64_t u64Last
     }
 }
 
-void keepLoaderSpan(TargetImage& target, uint32_t u32First, uint32_t u32Last) {
+void keepLoaderSpan(TargetImage& target, uint32_t u32First, uint32_t u32Last,
+                    void (*pfnSpanBytes)(void*, uint32_t, const uint8_t*, uint32_t), void* pSpanContext) {
     target.u8KeepSpan = 1;
     target.u32KeepFirst = u32First;
     target.u32KeepLast = u32Last;
+    target.pfnSpanBytes = pfnSpanBytes;
+    target.pSpanContext = pSpanContext;
+}
+
+// A stream pass hands on the record's bytes in the span while the records come in ascending order.
+static void streamSpan(TargetImage& target, uint64_t u64First, uint64_t u64Last, const uint8_t* pu8Data) {
+    if (u64Last < target.u32KeepFirst || u64First > target.u32KeepLast) return;
+    const uint32_t u32From = static_cast<uint32_t>(u64First > target.u32KeepFirst ? u64First : target.u32KeepFirst);
+    const uint32_t u32To = static_cast<uint32_t>(u64Last < target.u32KeepLast ? u64Last : target.u32KeepLast);
+    if (u32From < target.u64SpanNext) {
+        target.u8SpanInOrder = 0;
+        return;
+    }
+    target.pfnSpanBytes(target.pSpanContext, u32From, pu8Data + (u32From - u64First), u32To - u32From + 1);
+    target.u64SpanNext = uint64_t{u32To} + 1;
 }
 
 void keepNoSpan(TargetImage& target) { target.u8KeepSpan = 0; }
@@ -242,6 +260,7 @@ void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First,
         target.u8CheckLoaded[u32Byte] = 1;
         target.u8CheckByte[u32Byte] = pu8Data[u32Check - u64First];
     }
+    if (target.pass == TargetPass::Stream && target.u8SpanInOrder) streamSpan(target, u64First, u64Last, pu8Data);
     if (target.pass == TargetPass::Load) {
         loadIntoImage(target, pMap, u64First, u64Last, pu8Data, u64Line);
     } else if (target.u8InOrder) {
