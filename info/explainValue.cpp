@@ -458,6 +458,8 @@ void cutPieces(ExplainRun& explain, const RunSettings& settings, uint32_t u32Spa
 }  // namespace
 
 void explainSpan(const RunSettings& settings, uint32_t& u32First, uint32_t& u32Last) {
+    u32First = u32Last = 0;
+    if (settings.u8AddressCount == 0) return;
     u32First = settings.u32AddressList[0];
     const uint32_t u32BlocksLast = settings.u32AddressList[settings.u8AddressCount - 1];
     u32Last = u32BlocksLast < 0xFFFFFF ? u32BlocksLast + 1 : u32BlocksLast;
@@ -488,6 +490,13 @@ void explainValue(ExplainRun& explain, const RunSettings& settings, const Target
     explain.u32Matches = 0;
     explain.u8WalkFailed = 0;
     explain.u8RangesSkipped = 0;
+    explain.u8WalkUnread = 0;
+    // Without blocks there is nothing to read.
+    if (settings.u8AddressCount == 0) {
+        explain.u32Tried = 0;
+        explain.u8LoaderRead = 0;
+        return;
+    }
     const bool bLoaderKept = source != LoaderSource::None;
     explain.u8LoaderRead = bLoaderKept;
     const uint32_t u32Blocks = settings.u8AddressCount / 2u;
@@ -520,7 +529,11 @@ void explainValue(ExplainRun& explain, const RunSettings& settings, const Target
                     const WalkListener listener{&feed, false, onWalkRun, onWalkLine, nullptr};
                     initScanState(explain.walkState);
                     clearerr(pfMhxFile);
-                    if (seekFile(pfMhxFile, 0) != 0 || scanBlocks(pfMhxFile, input, explain.walkState, &listener) != 0 ||
+                    if (seekFile(pfMhxFile, 0) != 0) {
+                        explain.u8WalkUnread = 1;
+                        continue;
+                    }
+                    if (scanBlocks(pfMhxFile, input, explain.walkState, &listener) != 0 ||
                         incompleteBlocksMessage(explain.walkState, variant) != nullptr) {
                         explain.u8WalkFailed = 1;
                         continue;
@@ -646,6 +659,10 @@ void explainMatchWords(const ExplainMatch& match, const RunSettings& settings, c
 void explainTriedWords(const ExplainRun& explain, const RunSettings& settings, char (&u8Text)[u32TriedWords]) {
     uint32_t u32Used = 0;
     u8Text[0] = '\0';
+    if (settings.u8AddressCount == 0) {
+        appendText(u8Text, u32Used, "no block to read: nothing tried");
+        return;
+    }
     appendText(u8Text, u32Used, "%u variants tried: mhxsum's walk", explain.u32Tried);
     if (explain.u8LoaderRead) {
         appendText(u8Text, u32Used, " and the loader's image with 0xFF, 0x00");
@@ -659,6 +676,7 @@ void explainTriedWords(const ExplainRun& explain, const RunSettings& settings, c
     appendText(u8Text, u32Used, "; %u algorithms, each as is and byte-swapped", u32ExplainAlgorithms);
     appendText(u8Text, u32Used, ". Not tried:");
     if (!explain.u8LoaderRead) appendText(u8Text, u32Used, " the loader's image (the file could not be read again),");
+    if (explain.u8WalkUnread) appendText(u8Text, u32Used, " the walk over any ranges (the file could not be read again),");
     if (explain.u8WalkFailed) appendText(u8Text, u32Used, " the walk over ranges whose blocks the file does not complete,");
     if (explain.u8RangesSkipped) appendText(u8Text, u32Used, " ranges that are no valid -ran list,");
     appendText(u8Text, u32Used,

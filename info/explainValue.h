@@ -74,6 +74,7 @@ struct ExplainRun {
     uint32_t u32Readings;
     uint8_t u8LoaderRead;       // the loader's image was there to read (a file read again)
     uint8_t u8WalkFailed;       // some walk over other ranges ended with no value
+    uint8_t u8WalkUnread;       // the file could not be read again for the walk (a pipe)
     uint8_t u8RangesSkipped;    // some ranges were no valid -ran list (left out)
     uint8_t u8Fills;            // the fill bytes tried, 0xFF and 0x00 first
     uint8_t u8Fill[3];

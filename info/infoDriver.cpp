@@ -363,7 +363,7 @@ int runInfo(InfoRun& run, int s32Count, const char* const* ppcVector) {
     // and the report tells the lines read before it. --explain keeps the loader's image over every
     // range it tries, and tries them before mhxsum's run goes on.
     ExplainRun& explain = run.explain;
-    if (explain.u8Asked) {
+    if (explain.u8Asked && run.settings.u8AddressCount != 0) {
         uint32_t u32SpanFirst = 0, u32SpanLast = 0;
         explainSpan(run.settings, u32SpanFirst, u32SpanLast);
         startExplain(explain, run.settings, run.facts.u8Fill);

@@ -333,6 +333,20 @@ def option_values(runner):
                              capture_output=True, text=True)
         if json.loads(run.stdout)["explain"]["value"] != parsed:
             runner.fail("--explain=" + value, run.stdout[:200])
+    # From a pipe: the loader's bytes as they come; the walk cannot run again, and the answer says so.
+    with open(path, "rb") as image_in:
+        piped = image_in.read()
+    run = subprocess.run([runner.info, "--explain", "%X" % crc("CRC-16/XMODEM", b"123456789"), "-ran", "10000,10008",
+                          "-mhx", "/dev/stdin"], input=piped, capture_output=True)
+    run.stdout = run.stdout.decode()
+    if run.returncode != 0 or "CRC-16/XMODEM (poly 0x1021, init 0x0000, xorout 0x0000) over the loader's image" \
+            not in run.stdout:
+        runner.fail("from a pipe", run.stdout)
+    run = subprocess.run([runner.info, "--explain", "1", "-ran", "10000,10008", "-mhx", "/dev/stdin"], input=piped,
+                         capture_output=True)
+    run.stdout = run.stdout.decode()
+    if run.returncode != 2 or "the walk over any ranges (the file could not be read again)" not in run.stdout:
+        runner.fail("from a pipe, no match", run.stdout)
     run = subprocess.run([runner.info, "-ran", "10000,10008", "-mhx", path, "--explain"], capture_output=True, text=True)
     if run.returncode != 1 or run.stderr != "mhxinfo: --explain needs a value in hex (0 to FFFF)\n":
         runner.fail("--explain without a value", run.stderr)
