@@ -376,6 +376,30 @@ static void printWarnings(const WarningList& warnings) {
     }
 }
 
+// --explain in the verdict: the readings that give the value, or what was tried.
+static void printExplain(const ExplainRun& explain, const RunSettings& settings) {
+    printf("<div id=\"explain\" data-value=\"%u\" data-tried=\"%u\" data-matches=\"%u\">\n", static_cast<unsigned>(explain.u16Value),
+           explain.u32Tried, explain.u32Matches);
+    if (explain.u32Matches == 0) {
+        char u8Tried[u32TriedWords];
+        explainTriedWords(explain, settings, u8Tried);
+        printf("<p><strong>0x%04X</strong>: no reading gives it. ", explain.u16Value);
+        printHtmlText(u8Tried);
+        printf("</p>\n</div>\n");
+        return;
+    }
+    printf("<p><strong>0x%04X</strong>: %u of %u variants tried give it, fewest differences from mhxsum's rule first:</p>\n<ol>\n",
+           explain.u16Value, explain.u32Matches, explain.u32Tried);
+    for (uint32_t u32Match = 0; u32Match < explain.u32Matches; u32Match++) {
+        char u8Words[u32MatchWords];
+        explainMatchWords(explain.match[u32Match], settings, u8Words);
+        printf("<li>");
+        printHtmlText(u8Words);
+        printf("</li>\n");
+    }
+    printf("</ol>\n</div>\n");
+}
+
 // The verdict at the top: the value, the exit status and what mhxsum ends with; the command line.
 static void printVerdict(const InfoFacts& facts, const WarningList& warnings) {
     const RunSettings& settings = *facts.pSettings;
@@ -390,7 +414,10 @@ static void printVerdict(const InfoFacts& facts, const WarningList& warnings) {
     } else {
         printf("<strong>no value</strong>");
     }
-    printf(" &#8212; exit status %d: %s; %u warning%s</p>\n", s32Status, exitMeaning(s32Status), warnings.u32NotAllowed,
+    const char* pcMeaning = facts.pExplain == nullptr ? exitMeaning(s32Status)
+                            : s32Status == 0         ? "a reading gives the value asked about"
+                                                     : "no reading gives the value asked about";
+    printf(" &#8212; exit status %d: %s; %u warning%s</p>\n", s32Status, pcMeaning, warnings.u32NotAllowed,
            plural(warnings.u32NotAllowed));
     if (facts.target.u8Known) {
         printf("<p>A target reading its Flash computes <strong>0x%04X</strong> (0x%02X where the image holds nothing): %s.",
@@ -414,6 +441,7 @@ static void printVerdict(const InfoFacts& facts, const WarningList& warnings) {
     } else if (settings.u8PatchRequested) {
         printf("<p>mhxsum would patch the value at 0x%X.</p>\n", settings.u32CheckAddress);
     }
+    if (facts.pExplain != nullptr) printExplain(*facts.pExplain, settings);
     printf("<p>The command line: <code>");
     for (int s32Argument = 0; s32Argument < facts.s32Arguments; s32Argument++) {
         if (s32Argument != 0) putchar(' ');

@@ -20,7 +20,7 @@
 
 static void printHelp() {
     fputs("usage: mhxinfo [--json | --html] [--allow KIND[,KIND...]] [--fill HH] [--big-endian]\n"
-          "               <mhxsum's options, or an options file>\n"
+          "               [--explain VALUE] <mhxsum's options, or an options file>\n"
           "       mhxinfo --help | --version\n"
           "\n"
           "Reports what mhxsum's check value covers for the same options: the value, and beside it what a\n"
@@ -31,7 +31,10 @@ static void printHelp() {
           "page. Reads the image to its end and writes no file. Exit status: 3 with -p: the check word\n"
           "does not hold the target's value (high byte first with --big-endian), before anything else;\n"
           "1 an error (mhxsum's message); 2 warnings; 0 none. --allow keeps warnings of the kinds named in\n"
-          "the report but out of the exit status 2. See mhxinfo(1).\n",
+          "the report but out of the exit status 2. --explain VALUE (hex, 16 bits) tries every reading of the\n"
+          "image (mhxsum's walk or the loader's image with each fill, other ranges, the check word included,\n"
+          "the catalogue's CRC-16 models and common sums, the bytes swapped) and lists those that give VALUE,\n"
+          "fewest differences first; its exit status is 0 when one does, 2 when none does. See mhxinfo(1).\n",
           stdout);
 }
 
@@ -107,7 +110,9 @@ static int readWholeImage(InfoRun& run, FILE* pfMhxFile) {
     if (s32Failed != 0) fputs(pcMhxFileErrorMessage, stderr);
     const ReadFailure failure = run.facts.outcome.readFailure;
     if (failure == ReadFailure::ReadError) run.target.u8Known = 0;
-    if (failure == ReadFailure::ReadError || (run.target.u8Known && failure == ReadFailure::None) ||
+    // --explain reads the loader's image again where its records did not come in order over the span.
+    const bool bExplainNeedsLoad = run.explain.u8Asked && !run.target.u8SpanInOrder;
+    if (failure == ReadFailure::ReadError || (run.target.u8Known && failure == ReadFailure::None && !bExplainNeedsLoad) ||
         seekFile(pfMhxFile, 0) != 0)
         return s32Failed;
     clearerr(pfMhxFile);
@@ -161,6 +166,28 @@ static bool takeFill(InfoFacts& facts, const char* pcValue) {
     return true;
 }
 
+// Reads --explain's value: 16 bits in hex, one to four digits, 0x in front or not. False, after a
+// message, for anything else.
+static bool takeExplain(ExplainRun& explain, const char* pcValue) {
+    const char* pcDigits = pcValue[0] == '0' && (pcValue[1] == 'x' || pcValue[1] == 'X') ? pcValue + 2 : pcValue;
+    const size_t uDigits = strlen(pcDigits);
+    bool bHex = uDigits >= 1 && uDigits <= 4;
+    uint32_t u32Value = 0;
+    for (size_t uChar = 0; bHex && uChar < uDigits; uChar++) {
+        bHex = hexDigitValue(pcDigits[uChar]) != 0xFF;
+        u32Value = u32Value << 4 | (bHex ? hexDigitValue(pcDigits[uChar]) : 0u);
+    }
+    if (!bHex) {
+        fputs("mhxinfo: --explain: \"", stderr);
+        printVisible(pcValue);
+        fputs("\" is no 16-bit value in hex (0 to FFFF)\n", stderr);
+        return false;
+    }
+    explain.u8Asked = 1;
+    explain.u16Value = static_cast<uint16_t>(u32Value);
+    return true;
+}
+
 // mhxsum as the reader has it: mhxinfo's own name with "mhxinfo" in its last part made "mhxsum"
 // (build/mhxinfo gives build/mhxsum, mhxinfo.exe gives mhxsum.exe), or mhxsum from the path.
 static const char* mhxsumName(char (&u8Name)[u32MaxProgramName], const char* pcInfo) {
@@ -204,6 +231,14 @@ static int takeOwnOptions(InfoRun& run, int& s32Count, const char* const* ppcVec
                 return 2;
             }
             if (!takeFill(run.facts, ppcVector[++s32Index])) return 2;
+        } else if (s32Index > 0 && strncmp(pcArgument, "--explain=", 10) == 0) {
+            if (!takeExplain(run.explain, pcArgument + 10)) return 2;
+        } else if (s32Index > 0 && strcmp(pcArgument, "--explain") == 0) {
+            if (s32Index + 1 >= s32Count) {
+                fputs("mhxinfo: --explain needs a value in hex (0 to FFFF)\n", stderr);
+                return 2;
+            }
+            if (!takeExplain(run.explain, ppcVector[++s32Index])) return 2;
         } else if (s32Index > 0 && strcmp(pcArgument, "--big-endian") == 0) {
             run.facts.u8BigEndian = 1;
         } else if (s32Index > 0 && strcmp(pcArgument, "--help") == 0) {
@@ -265,6 +300,9 @@ static void startRun(InfoRun& run, int s32Count, const char* const* ppcVector) {
     facts.ppcArguments = ppcVector;
     facts.pcMhxsum = mhxsumName(run.u8MhxsumName, s32Count > 0 && ppcVector[0] != nullptr ? ppcVector[0] : "mhxinfo");
     facts.outcome = RunOutcome{};
+    facts.pExplain = nullptr;
+    run.explain.u8Asked = 0;
+    keepNoSpan(run.target);
 }
 
 // mhxsum's run after the walk: whether it would print or patch the value, or stop with a message,
@@ -322,13 +360,33 @@ int runInfo(InfoRun& run, int s32Count, const char* const* ppcVector) {
     if (pfMhxFile == nullptr) return 1;
 
     // The walk and the survey over the whole image; a failed reading ends mhxsum with ERROR#103,
-    // and the report tells the lines read before it.
+    // and the report tells the lines read before it. --explain keeps the loader's image over every
+    // range it tries, and tries them before mhxsum's run goes on.
+    ExplainRun& explain = run.explain;
+    if (explain.u8Asked && run.settings.u8AddressCount != 0) {
+        uint32_t u32SpanFirst = 0, u32SpanLast = 0;
+        explainSpan(run.settings, u32SpanFirst, u32SpanLast);
+        startExplain(explain, run.settings, run.facts.u8Fill);
+        keepLoaderSpan(run.target, u32SpanFirst, u32SpanLast, explainLoaderBytes, &explain);
+    }
     const bool bReadFailed = readWholeImage(run, pfMhxFile) != 0;
+    if (explain.u8Asked) {
+        const TargetImage& target = run.target;
+        const LoaderSource source = target.pass == TargetPass::Load
+                                        ? (target.u8Known ? LoaderSource::Image : LoaderSource::None)
+                                    : target.u8SpanInOrder && run.facts.outcome.readFailure == ReadFailure::None
+                                        ? LoaderSource::Stream
+                                        : LoaderSource::None;
+        explainValue(explain, run.settings, target, source, run.facts.u8Fill, pfMhxFile);
+        run.facts.pExplain = &explain;
+    }
     followMhxsum(run, pfMhxFile, bReadFailed);
 
     // The facts, the warnings and the exit status, then the report in the form asked for.
     computeFacts(run);
     applyRules(run);
+    // With --explain, the exit status says whether a reading gives the value.
+    if (explain.u8Asked) run.warnings.s32ExitStatus = explain.u32Matches != 0 ? 0 : 2;
     switch (run.facts.format) {
         case ReportFormat::Json: printJsonReport(run.facts, run.warnings); break;
         case ReportFormat::Html: printHtmlReport(run.facts, run.warnings); break;

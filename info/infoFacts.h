@@ -9,6 +9,7 @@
 
 #include "cli/runSettings.h"
 #include "info/coverState.h"
+#include "info/explainValue.h"
 #include "info/imageSurvey.h"
 #include "info/reportWords.h"
 
@@ -111,6 +112,7 @@ struct OutsideData {
 struct InfoFacts {
     const RunSettings* pSettings;
     const ImageSurvey* pSurvey;
+    const ExplainRun* pExplain;     // --explain: the readings that give its value; null without
     ReportFormat format;
     uint32_t u32AllowedKinds;       // bit k: warnings of kind k are reported but leave the exit status alone
     uint8_t u8Fill;                 // --fill: what a target reads where the image holds nothing

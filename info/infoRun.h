@@ -10,6 +10,7 @@
 #include "cli/optionsFile.h"
 #include "cli/runSettings.h"
 #include "info/coverageMap.h"
+#include "info/explainValue.h"
 #include "info/imageSurvey.h"
 #include "info/infoFacts.h"
 #include "info/s2DataMap.h"
@@ -35,4 +36,5 @@ struct InfoRun {
     char u8MhxsumName[u32MaxProgramName];
     InfoFacts facts;
     WarningList warnings;
+    ExplainRun explain;  // --explain: the readings tried and those that give the value
 };

@@ -229,6 +229,32 @@ static void printTarget(const InfoFacts& facts) {
     }
 }
 
+// --explain: the value, the variants tried, and each match with its differences.
+static void printExplain(const ExplainRun& explain) {
+    printf("  \"explain\": {\"value\": %u, \"tried\": %u, \"matches\": [", static_cast<unsigned>(explain.u16Value),
+           explain.u32Tried);
+    for (uint32_t u32Match = 0; u32Match < explain.u32Matches; u32Match++) {
+        const ExplainMatch& match = explain.match[u32Match];
+        const ExplainReading& reading = match.reading;
+        printf("%s\n    {\"algorithm\": \"%s\", \"data\": \"%s\", \"fill\": ", u32Match == 0 ? "" : ",",
+               explainAlgorithmName(match.u8Algorithm), reading.u8Loader ? "loader" : "walk");
+        if (reading.u8Loader && reading.fill == ExplainFill::Byte) {
+            printf("%u", static_cast<unsigned>(reading.u8Fill));
+        } else {
+            printf("null");
+        }
+        if (reading.ranges == ExplainRanges::Block) {
+            printf(", \"ranges\": {\"block\": %u}", reading.u8Block + 1u);
+        } else {
+            printf(", \"ranges\": \"%s\"", explainRangesKey(reading.ranges));
+        }
+        printf(", \"check_word\": \"%s\", \"byte_order\": \"%s\", \"differences\": %u, \"target_view\": %s}",
+               reading.u8CheckIncluded ? "included" : "left_out", match.u8Swapped ? "swapped" : "as_is",
+               static_cast<unsigned>(match.u8Differences), match.u8TargetsView ? "true" : "false");
+    }
+    printf("%s]},\n", explain.u32Matches == 0 ? "" : "\n  ");
+}
+
 void printJsonReport(const InfoFacts& facts, const WarningList& warnings) {
     const RunSettings& settings = *facts.pSettings;
     const RunOutcome& outcome = facts.outcome;
@@ -246,6 +272,7 @@ void printJsonReport(const InfoFacts& facts, const WarningList& warnings) {
         printf(" \"error\": null,\n");
     }
     printTarget(facts);
+    if (facts.pExplain != nullptr) printExplain(*facts.pExplain);
     printf("  \"blocks\": [\n");
     for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) {
         printBlock(facts, u32Block);

@@ -38,7 +38,20 @@ void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, u
     target.u8CheckByte[0] = target.u8CheckByte[1] = 0;
     target.u8Known = 0;
     target.u16Target = 0;
+    target.u8SpanInOrder = target.u8KeepSpan;
+    target.u64SpanNext = target.u32KeepFirst;
     if (pass != TargetPass::Load) return;
+    if (target.u8KeepSpan) {
+        // The span holds the blocks: it is filled, and nothing of it is written yet.
+        const uint32_t u32First = target.u32KeepFirst;
+        const uint64_t u64End = uint64_t{target.u32KeepLast} + 1;
+        const uint64_t u64From = (u32First + u64LargePageBytes - 1) & ~(u64LargePageBytes - 1);
+        const uint64_t u64To = u64End & ~(u64LargePageBytes - 1);
+        if (u64To > u64From) preferLargePages(target.u8Byte + u64From, u64To - u64From);
+        memset(target.u8Byte + u32First, u8Fill, u64End - u32First);
+        memset(target.u64Written + u32First / 64, 0, ((u64End + 63) / 64 - u32First / 64) * sizeof(uint64_t));
+        return;
+    }
     // Where nothing is written, the target reads the fill byte.
     for (uint32_t u32Block = 0; u32Block < target.u8BlockCount; u32Block++) {
         const uint32_t u32First = target.u32First[u32Block];
@@ -160,6 +173,44 @@ static void streamRecord(TargetImage& target, uint64_t u64First, uint64_t u64Las
     }
 }
 
+// Writes the record's bytes in the kept span, and notes the addresses written.
+static void keepWritten(TargetImage& target, uint64_t u64First, uint64_t u64Last, const uint8_t* pu8Data) {
+    if (u64Last < target.u32KeepFirst || u64First > target.u32KeepLast) return;
+    const uint32_t u32From = static_cast<uint32_t>(u64First > target.u32KeepFirst ? u64First : target.u32KeepFirst);
+    const uint32_t u32To = static_cast<uint32_t>(u64Last < target.u32KeepLast ? u64Last : target.u32KeepLast);
+    memcpy(target.u8Byte + u32From, pu8Data + (u32From - u64First), u32To - u32From + 1);
+    for (uint32_t u32Word = u32From / 64; u32Word <= u32To / 64; u32Word++) {
+        const uint32_t u32Low = u32Word == u32From / 64 ? u32From % 64 : 0;
+        const uint32_t u32High = u32Word == u32To / 64 ? u32To % 64 : 63;
+        const uint64_t u64Bits = (~uint64_t{0} >> (63 - u32High)) & (~uint64_t{0} << u32Low);
+        target.u64Written[u32Word] |= u64Bits;
+    }
+}
+
+void keepLoaderSpan(TargetImage& target, uint32_t u32First, uint32_t u32Last,
+                    void (*pfnSpanBytes)(void*, uint32_t, const uint8_t*, uint32_t), void* pSpanContext) {
+    target.u8KeepSpan = 1;
+    target.u32KeepFirst = u32First;
+    target.u32KeepLast = u32Last;
+    target.pfnSpanBytes = pfnSpanBytes;
+    target.pSpanContext = pSpanContext;
+}
+
+// A stream pass hands on the record's bytes in the span while the records come in ascending order.
+static void streamSpan(TargetImage& target, uint64_t u64First, uint64_t u64Last, const uint8_t* pu8Data) {
+    if (u64Last < target.u32KeepFirst || u64First > target.u32KeepLast) return;
+    const uint32_t u32From = static_cast<uint32_t>(u64First > target.u32KeepFirst ? u64First : target.u32KeepFirst);
+    const uint32_t u32To = static_cast<uint32_t>(u64Last < target.u32KeepLast ? u64Last : target.u32KeepLast);
+    if (u32From < target.u64SpanNext) {
+        target.u8SpanInOrder = 0;
+        return;
+    }
+    target.pfnSpanBytes(target.pSpanContext, u32From, pu8Data + (u32From - u64First), u32To - u32From + 1);
+    target.u64SpanNext = uint64_t{u32To} + 1;
+}
+
+void keepNoSpan(TargetImage& target) { target.u8KeepSpan = 0; }
+
 // Writes the record's bytes in each block, noting those that change a byte the walk counted.
 static void loadIntoImage(TargetImage& target, const CoverageMap* pMap, uint64_t u64First, uint64_t u64Last,
                           const uint8_t* pu8Data, uint64_t u64Line) {
@@ -183,8 +234,9 @@ static void loadIntoImage(TargetImage& target, const CoverageMap* pMap, uint64_t
             if (u32RunLast >= u32To) break;
             u32Address = u32RunLast + 1;
         }
-        memcpy(target.u8Byte + u32From, pu8Data + (u32From - u64First), u32To - u32From + 1);
+        if (!target.u8KeepSpan) memcpy(target.u8Byte + u32From, pu8Data + (u32From - u64First), u32To - u32From + 1);
     }
+    if (target.u8KeepSpan) keepWritten(target, u64First, u64Last, pu8Data);
     if (u64Changed == 0) return;
     if (target.u32OverwriteRecords++ == 0) {
         target.u64OverwriteLine = u64Line;
@@ -203,6 +255,7 @@ void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First,
         target.u8CheckLoaded[u32Byte] = 1;
         target.u8CheckByte[u32Byte] = pu8Data[u32Check - u64First];
     }
+    if (target.pass == TargetPass::Stream && target.u8SpanInOrder) streamSpan(target, u64First, u64Last, pu8Data);
     if (target.pass == TargetPass::Load) {
         loadIntoImage(target, pMap, u64First, u64Last, pu8Data, u64Line);
     } else if (target.u8InOrder) {

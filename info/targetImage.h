@@ -52,10 +52,34 @@ struct TargetImage {
     // The result.
     uint8_t u8Known;
     uint16_t u16Target;
+    // Kept beyond the blocks when asked before a load pass (keepLoaderSpan): the loader's bytes
+    // of every address from u32KeepFirst to u32KeepLast, and which of them a record wrote.
+    uint8_t u8KeepSpan;
+    uint32_t u32KeepFirst, u32KeepLast;
+    // While the loader's records come in ascending address order over the span in a stream pass,
+    // each record's bytes there go to pfnSpanBytes as they come, and no copy is needed.
+    void (*pfnSpanBytes)(void* pContext, uint32_t u32First, const uint8_t* pu8Data, uint32_t u32Count);
+    void* pSpanContext;
+    uint8_t u8SpanInOrder;
+    uint64_t u64SpanNext;
     char u8Read[1u << 16];                          // the whole-file pass: what it read
     char u8Line[2 + 2 * 256 + 1];                   // and the line it gathers (a longer one is no record)
-    alignas(64) uint8_t u8Byte[u32CoverAddressSpace];  // the load's image, by address
+    alignas(uPlaneAlignment) uint8_t u8Byte[u32CoverAddressSpace];  // the load's image, by address
+    alignas(64) uint64_t u64Written[u32CoverWords];   // with a kept span: bit a, a record wrote address a
 };
+
+// The next load pass keeps the loader's bytes of u32First to u32Last (at most 0xFFFFFF, a span
+// that holds every block), the fill byte where nothing was written, and which addresses a record
+// wrote; the blocks' value is read as before. A stream pass hands them to pfnSpanBytes while they
+// come in ascending order (u8SpanInOrder). Stays for every later pass until keepNoSpan.
+void keepLoaderSpan(TargetImage& target, uint32_t u32First, uint32_t u32Last,
+                    void (*pfnSpanBytes)(void*, uint32_t, const uint8_t*, uint32_t), void* pSpanContext);
+void keepNoSpan(TargetImage& target);
+
+// Whether a record wrote address u32Address of the kept span.
+inline bool loaderWrote(const TargetImage& target, uint32_t u32Address) {
+    return (target.u64Written[u32Address / 64] >> (u32Address % 64) & 1u) != 0;
+}
 
 // Starts a pass over the blocks of input: the fill byte, whether -p leaves the check word out.
 void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut);

@@ -229,7 +229,28 @@ static void printWarnings(const WarningList& warnings) {
     }
 }
 
+// --explain: the readings that give the value, fewest differences first, or what was tried.
+static void printExplain(const ExplainRun& explain, const RunSettings& settings) {
+    if (explain.u32Matches == 0) {
+        char u8Tried[u32TriedWords];
+        explainTriedWords(explain, settings, u8Tried);
+        printf("0x%04X: no reading gives it\n%s\n", explain.u16Value, u8Tried);
+        return;
+    }
+    printf("0x%04X: %u of %u variants tried give it, fewest differences from mhxsum's rule first:\n", explain.u16Value,
+           explain.u32Matches, explain.u32Tried);
+    for (uint32_t u32Match = 0; u32Match < explain.u32Matches; u32Match++) {
+        char u8Words[u32MatchWords];
+        explainMatchWords(explain.match[u32Match], settings, u8Words);
+        printf("0x%04X = %s\n", explain.u16Value, u8Words);
+    }
+}
+
 void printTextReport(const InfoFacts& facts, const WarningList& warnings) {
+    if (facts.pExplain != nullptr) {
+        printExplain(*facts.pExplain, *facts.pSettings);
+        return;
+    }
     printf("image: %s\n", facts.pSettings->pcMhxFile);
     printValue(facts);
     for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) printBlock(facts, u32Block);
