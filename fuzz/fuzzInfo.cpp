@@ -110,6 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
     if (readFileBytes(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
         __builtin_trap();
 
+    // Every reading --explain tries, on a sample: an answer (0 or 2) or mhxsum's error, and the file
+    // as it was.
+    if (u32Inputs % 4 == 1) {
+        ppcVector[1] = "--explain=1D0F";
+        const int s32Explain = captured(runShared, s32Count, ppcVector);
+        if (s32Explain < 0 || s32Explain > 2) __builtin_trap();
+        if (readFileBytes(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
+            __builtin_trap();
+    }
+
     // Then mhxsum with the same options (without --json).
     ppcVector[1] = "mhxsum";
     const int s32Sum = captured(runMain, s32Count - 1, ppcVector + 1);
