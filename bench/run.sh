@@ -125,12 +125,24 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
     # mhxinfo ends with status 2 on these images (their warnings): only the page's size counts here.
     backwards_page=$({ "$info" --html -ran "0,$last" -mhx "$work/backwards.mhx" || true; } | wc -c)
     forwards_page=$({ "${page[@]}" || true; } | wc -c)
+    # Every reading --explain tries (a value none gives, so that all are tried), beside mhxinfo alone;
+    # its peak memory where the loader's image must be kept (the lines backwards).
+    explain=("$info" --explain 1234 -ran "0,$last" -mhx "$image")
+    hyperfine -N --style none --runs 10 --warmup 1 -i --export-json "$work/explain.json" \
+      -n mhxinfo "${report[*]}" -n "mhxinfo --explain" "${explain[*]}" >/dev/null 2>&1 ||
+      { echo "hyperfine failed on --explain" >&2; exit 1; }
+    explain_times=$(python3 -c 'import json, statistics, sys
+r = json.load(open(sys.argv[1]))["results"]
+print(" ".join("%.1f" % (1000 * statistics.median(x["times"])) for x in r))' "$work/explain.json")
+    explain_backwards=$(peak "$info" --explain 1234 -ran "0,$last" -mhx "$work/backwards.mhx")
   fi
 done
 
-python3 - "$backwards" "$backwards_page" "$forwards_page" "${rows[@]}" <<'PY'
+python3 - "$backwards" "$backwards_page" "$forwards_page" "$explain_times" "$explain_backwards" "${rows[@]}" <<'PY'
 import json, statistics, sys
-backwards, backwards_page, forwards_page, rows = sys.argv[1], sys.argv[2], sys.argv[3], [r.split() for r in sys.argv[4:]]
+backwards, backwards_page, forwards_page = sys.argv[1], sys.argv[2], sys.argv[3]
+info_ms, explain_ms = sys.argv[4].split()
+explain_backwards, rows = sys.argv[5], [r.split() for r in sys.argv[6:]]
 print("| image | tool | median ms | ÷ cksum | srec_cat ÷ tool | MB/s of text | peak RSS KiB | instructions per line |")
 print("|---|---|---|---|---|---|---|---|")
 notes = []
@@ -164,4 +176,6 @@ print("mhxinfo on the 16 MiB image with its lines backwards (every block byte he
       % backwards)
 print("mhxinfo --html page: %s bytes for the 16 MiB image, %s bytes with its lines backwards"
       % (forwards_page, backwards_page))
+print("mhxinfo --explain 1234 (every reading tried) on the 16 MiB image: median %s ms, mhxinfo alone %s ms; "
+      "peak RSS with its lines backwards %s KiB" % (explain_ms, info_ms, explain_backwards))
 PY
