@@ -95,6 +95,8 @@ static const char* patchHeldBack(const RuleContext& rules, const FixRecipe& reci
     const uint32_t u32Check = rules.settings.u32CheckAddress;
     if (u32Check == 0 || u32Check == 0xFFFFFFFF)
         return "the check word holds address 0, where a record starts at load address 0, which mhxsum never patches";
+    if (u32Check >= 0xFFFFFF)
+        return "the check word's high byte lies above 0xFFFFFF, where no S2 record reaches, so mhxsum cannot patch it";
     for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) {
         const BlockReport& block = facts.block[u32Block];
         if (block.u32First == 0 && u32Check != 0 && u32Check != 0xFFFFFFFF)
