@@ -247,15 +247,6 @@ bool fedWhole(uint32_t u32Address, uint32_t u32Count, const WalkView& view, cons
     return true;
 }
 
-// A data record the walk does not read (S1, S3, S2 at load address 0 or on a line it does not read
-// as a record) that holds a byte of the check word.
-static void noteOtherHolder(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const WalkInput& input) {
-    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++) {
-        const uint32_t u32Check = input.u32CheckAddress + u32Byte;
-        if (u32Check >= u64First && u32Check - u64First < u32Count) survey.checkByte[u32Byte].u32OtherHolders++;
-    }
-}
-
 
 // The termination record (S7, S8, S9: the first one, and its start address), and data records
 // that follow it. u8Bytes holds the line's u32Bytes decoded bytes (0 when it does not decode).
@@ -350,7 +341,6 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
     for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = (u64First << 8) | u8Bytes[u32Byte];
     // A loader writes every whole data record, whichever mhxsum reads.
     loadData(survey, u64First, u32DataBytes, u8Bytes + 1 + u32AddressBytes, u64Line, before, false);
-    noteOtherHolder(survey, u64First, u32DataBytes, input);
     if (cType == '2' && u64First != 0) {
         // A line of no data bytes (a count of 4) is no record with a line end either.
         survey.u8UnreadS2 = u32DataBytes != 0;
@@ -371,7 +361,6 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
 static void surveyZeroRecord(ImageSurvey& survey, const S2Record& record, uint64_t u64Line, const WalkInput& input,
                              const WalkBefore& before) {
     loadData(survey, 0, record.u8S2DataCount, record.u8S2Data, u64Line, before, false);
-    noteOtherHolder(survey, 0, record.u8S2DataCount, input);
     if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
     noteOrder(survey, survey.u64PreviousDataEnd, 0, record.u8S2DataCount, u64Line);
     markRecord(survey, 0, record.u8S2DataCount - 1u, Cover::AddressZero, input);

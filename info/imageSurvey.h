@@ -36,7 +36,6 @@ struct BlockFacts {
 // The records that hold one byte of the check word.
 struct CheckByteFacts {
     uint32_t u32Holders;                      // S2 data records holding it
-    uint32_t u32OtherHolders;                 // S1 and S3 records and S2 records at load address 0
     uint64_t u64HolderLine[u32MaxHolderLines];  // the first of them
     uint8_t u8HolderValue[u32MaxHolderLines];   // and the byte each holds there
     uint8_t u8FirstValue;                     // its value in the first holder
