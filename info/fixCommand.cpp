@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "info/infoFacts.h"
+#include "scan/openFile.h"
+
 void addFill(FixRecipe& recipe, uint32_t u32First, uint32_t u32End) {
     recipe.u8Rewrite = 1;
     // A record at load address 0 is never read by mhxsum: no fill starts there.
@@ -44,7 +47,51 @@ void mergeRecipe(FixRecipe& into, const FixRecipe& from) {
 }
 
 const char* fixedImageName(const char* pcMhxFile) {
-    return strcmp(pcMhxFile, "fixed.mhx") == 0 || strcmp(pcMhxFile, "./fixed.mhx") == 0 ? "fixed-2.mhx" : "fixed.mhx";
+    if (strcmp(pcMhxFile, "fixed.mhx") == 0 || strcmp(pcMhxFile, "./fixed.mhx") == 0) return "fixed-2.mhx";
+    FILE* pfFixed = fopen("fixed.mhx", "rb");
+    if (pfFixed == nullptr) return "fixed.mhx";
+    const bool bSame = isSameFile(pcMhxFile, pfFixed);
+    fclose(pfFixed);
+    return bSame ? "fixed-2.mhx" : "fixed.mhx";
+}
+
+// Whether a program name ends in ".exe", in either case.
+static bool namesWindowsProgram(const char* pcName) {
+    const size_t uLength = strlen(pcName);
+    if (uLength < 4) return false;
+    const char* pcEnd = pcName + uLength - 4;
+    return pcEnd[0] == '.' && (pcEnd[1] | 0x20) == 'e' && (pcEnd[2] | 0x20) == 'x' && (pcEnd[3] | 0x20) == 'e';
+}
+
+bool buildFixAll(const InfoFacts& facts, FixCommand& command) {
+    command.u32Arguments = 0;
+    command.u32TextUsed = 0;
+    const char* pcProgram = facts.s32Arguments > 0 && facts.ppcArguments[0] != nullptr ? facts.ppcArguments[0] : "mhxinfo";
+#ifdef _WIN32
+    command.u8Windows = 1;
+#else
+    command.u8Windows = namesWindowsProgram(pcProgram);
+#endif
+    if (static_cast<uint32_t>(facts.s32Arguments) + 3 > u32MaxFixArguments) return false;
+    command.pcArgument[command.u32Arguments++] = pcProgram;
+    command.pcArgument[command.u32Arguments++] = "--fix";
+    command.pcArgument[command.u32Arguments++] = fixedImageName(facts.pSettings->pcMhxFile);
+    for (int s32Index = 1; s32Index < facts.s32Arguments; s32Index++) {
+        const char* pcArgument = facts.ppcArguments[s32Index];
+        if (strcmp(pcArgument, "--json") == 0 || strcmp(pcArgument, "--html") == 0 || strncmp(pcArgument, "--explain=", 10) == 0 ||
+            strncmp(pcArgument, "--fix=", 6) == 0)
+            continue;
+        if (strcmp(pcArgument, "--explain") == 0 || strcmp(pcArgument, "--fix") == 0) {
+            s32Index++;
+            continue;
+        }
+        command.pcArgument[command.u32Arguments++] = pcArgument;
+        // The value of one of mhxinfo's own options goes with it, whatever it looks like.
+        if ((strcmp(pcArgument, "--allow") == 0 || strcmp(pcArgument, "--fill") == 0) && s32Index + 1 < facts.s32Arguments)
+            command.pcArgument[command.u32Arguments++] = facts.ppcArguments[++s32Index];
+    }
+    command.pcArgument[command.u32Arguments] = nullptr;
+    return true;
 }
 
 // The largest record size of at most 32 bytes that every block boundary is a multiple of: records
@@ -135,6 +182,7 @@ static void buildPatch(const FixContext& context, const char* pcImage, FixComman
 uint32_t buildFix(const FixRecipe& recipe, const FixContext& context, FixCommand (&commands)[2]) {
     uint32_t u32Commands = 0;
     for (FixCommand& command : commands) {
+        command.u8Windows = 0;
         command.u32Arguments = 0;
         command.u32TextUsed = 0;
     }
@@ -167,10 +215,38 @@ static void putCommandChar(char c, bool bHtml) {
     printHtmlText(pcOne);
 }
 
+// An argument in double quotes as the Windows C runtime reads it back.
+static void printWindowsQuoted(const char* pcArgument, bool bHtml) {
+    putCommandChar('"', bHtml);
+    uint32_t u32Backslashes = 0;
+    for (const char* pcChar = pcArgument; *pcChar != '\0'; pcChar++) {
+        if (*pcChar == '\\') {
+            u32Backslashes++;
+            continue;
+        }
+        const uint32_t u32Put = *pcChar == '"' ? 2 * u32Backslashes + 1 : u32Backslashes;
+        for (uint32_t u32Slash = 0; u32Slash < u32Put; u32Slash++) putCommandChar('\\', bHtml);
+        u32Backslashes = 0;
+        if (bHtml && static_cast<unsigned char>(*pcChar) >= 0x80) {
+            const char* pcFrom = pcChar;
+            while (static_cast<unsigned char>(pcChar[1]) >= 0x80) pcChar++;
+            printHtmlText(pcFrom, static_cast<size_t>(pcChar - pcFrom) + 1);
+        } else {
+            putCommandChar(*pcChar, bHtml);
+        }
+    }
+    for (uint32_t u32Slash = 0; u32Slash < 2 * u32Backslashes; u32Slash++) putCommandChar('\\', bHtml);
+    putCommandChar('"', bHtml);
+}
+
 void printShellCommand(const FixCommand& command, bool bHtml) {
     for (uint32_t u32Argument = 0; u32Argument < command.u32Arguments; u32Argument++) {
         const char* pcArgument = command.pcArgument[u32Argument];
         if (u32Argument != 0) putchar(' ');
+        if (command.u8Windows && !plainInShell(pcArgument)) {
+            printWindowsQuoted(pcArgument, bHtml);
+            continue;
+        }
         if (plainInShell(pcArgument)) {
             for (const char* pcChar = pcArgument; *pcChar != '\0'; pcChar++) putCommandChar(*pcChar, bHtml);
             continue;

@@ -40,6 +40,7 @@ struct FixContext {
 constexpr uint32_t u32MaxFixArguments = 24 + 4 * u32MaxFills;
 constexpr uint32_t u32FixTextBytes = 8192;
 struct FixCommand {
+    uint8_t u8Windows;  // quoted for Windows' command line (mhxinfo.exe), not a POSIX shell
     uint32_t u32Arguments;
     const char* pcArgument[u32MaxFixArguments];
     char u8Text[u32FixTextBytes];  // the arguments that are made up here
@@ -50,12 +51,20 @@ struct FixCommand {
 // one or both. Returns how many.
 uint32_t buildFix(const FixRecipe& recipe, const FixContext& context, FixCommand (&commands)[2]);
 
+struct InfoFacts;
+// The fix for all: mhxinfo, named as it was called, with --fix and the name fixedImageName gives,
+// then the run's options as given, less those of the report's form (--json, --html, --explain).
+// False when they do not fit in a command.
+bool buildFixAll(const InfoFacts& facts, FixCommand& command);
+
 // Names the file the rewrite writes: fixed.mhx in the current folder, or fixed-2.mhx when the
-// image itself is fixed.mhx there.
+// image itself is fixed.mhx there (however it is named).
 const char* fixedImageName(const char* pcMhxFile);
 
 // A command as one line for a POSIX shell: an argument that holds anything but letters, digits and
-// _ - . , / : = + @ % goes in single quotes. bHtml: escaped as HTML text as well.
+// _ - . , / : = + @ % goes in single quotes. For Windows (u8Windows): such an argument goes in double
+// quotes, with a backslash before each double quote and doubled backslashes before one or at the
+// end, as the C runtime reads them. bHtml: escaped as HTML text as well.
 void printShellCommand(const FixCommand& command, bool bHtml = false);
 
 // Text as HTML text and attribute values take it: & < > " ' as references, well-formed UTF-8 as it

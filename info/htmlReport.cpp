@@ -359,20 +359,16 @@ static void printWarnings(const WarningList& warnings) {
         fputs("</li>\n", stdout);
     }
     fputs("</ol>\n<h3>Fix all</h3>\n", stdout);
-    if (warnings.u8FixAllHeldBack) {
-        fputs("<p class=\"fix-all\">None: correct the lines that look like records by hand first (a fill would write "
-              "over their data).</p>\n", stdout);
+    if (warnings.pcFixAllHeldBack != nullptr) {
+        fputs("<p class=\"fix-all\">None: ", stdout);
+        printHtmlText(warnings.pcFixAllHeldBack);
+        fputs(".</p>\n", stdout);
     } else if (warnings.u32FixAllCommands == 0) {
         fputs("<p class=\"fix-all\">No warning left has a command.</p>\n", stdout);
     } else {
         fputs("<pre class=\"fix-all\"><code>", stdout);
         printFixLine(warnings.fixAll, warnings.u32FixAllCommands, true);
         fputs("</code></pre>\n", stdout);
-        if (warnings.pcPatchHeldBack != nullptr) {
-            fputs("<p class=\"fix-all\">It stops before patching: ", stdout);
-            printHtmlText(warnings.pcPatchHeldBack);
-            fputs(".</p>\n", stdout);
-        }
     }
 }
 

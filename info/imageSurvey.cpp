@@ -266,10 +266,7 @@ static void noteTermination(ImageSurvey& survey, char cType, const uint8_t* pu8B
     if (survey.u64TerminationLine != 0 && bData) noteFact(survey.dataAfterTermination, u64Line);
 }
 
-// A line that is no S-record line to mhxsum, but would be an S1, S2 or S3 data record without a
-// UTF-8 byte order mark or blanks in front, or in upper case: its data are in no value and a
-// fill would write over them.
-static void noteUnreadRecord(ImageSurvey& survey, const char* pcText, uint32_t u32Text, uint64_t u64Line) {
+UnreadWhy unreadRecordWhy(const char* pcText, uint32_t u32Text, uint64_t& u64First, uint64_t& u64Last) {
     UnreadWhy why = UnreadWhy::None;
     if (u32Text >= 3 && memcmp(pcText, "\xEF\xBB\xBF", 3) == 0) {
         why = UnreadWhy::ByteOrderMark;
@@ -281,25 +278,33 @@ static void noteUnreadRecord(ImageSurvey& survey, const char* pcText, uint32_t u
         pcText++;
         u32Text--;
     }
-    if (u32Text < 2 || pcText[1] < '1' || pcText[1] > '3' || u32Text > u32MaxRecordChars) return;
+    if (u32Text < 2 || pcText[1] < '1' || pcText[1] > '3' || u32Text > u32MaxRecordChars) return UnreadWhy::None;
     char u8Line[u32MaxRecordChars];
     for (uint32_t u32Char = 0; u32Char < u32Text; u32Char++)
         u8Line[u32Char] = pcText[u32Char] >= 'a' && pcText[u32Char] <= 'z' ? static_cast<char>(pcText[u32Char] - 32) : pcText[u32Char];
-    if (u8Line[0] != 'S') return;
+    if (u8Line[0] != 'S') return UnreadWhy::None;
     if (why == UnreadWhy::None) {
-        if (memcmp(u8Line, pcText, u32Text) == 0) return;
+        if (memcmp(u8Line, pcText, u32Text) == 0) return UnreadWhy::None;
         why = UnreadWhy::LowerCase;
     }
     uint8_t u8Bytes[u32MaxRecordChars / 2];
     const uint32_t u32Bytes = decodeRecord(u8Line, u32Text, u8Bytes);
     const uint32_t u32AddressBytes = addressBytes(u8Line[1]);
-    if (u32Bytes < 3 + u32AddressBytes) return;
-    uint64_t u64First = 0;
+    if (u32Bytes < 3 + u32AddressBytes) return UnreadWhy::None;
+    u64First = 0;
     for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = (u64First << 8) | u8Bytes[u32Byte];
+    u64Last = u64First + (u32Bytes - 2 - u32AddressBytes) - 1;
+    return why;
+}
+
+static void noteUnreadRecord(ImageSurvey& survey, const char* pcText, uint32_t u32Text, uint64_t u64Line) {
+    uint64_t u64First = 0, u64Last = 0;
+    const UnreadWhy why = unreadRecordWhy(pcText, u32Text, u64First, u64Last);
+    if (why == UnreadWhy::None) return;
     if (survey.unreadRecordLine.u32Count == 0) {
         survey.firstUnreadWhy = why;
         survey.u64UnreadFirst = u64First;
-        survey.u64UnreadLast = u64First + (u32Bytes - 2 - u32AddressBytes) - 1;
+        survey.u64UnreadLast = u64Last;
     }
     noteFact(survey.unreadRecordLine, u64Line);
 }
@@ -325,6 +330,7 @@ static uint32_t surveyWholeLine(ImageSurvey& survey, const char* pcText, uint32_
         uint32_t u32Sum = 0;
         for (uint32_t u32Byte = 0; u32Byte < u32Bytes; u32Byte++) u32Sum += u8Bytes[u32Byte];
         if (!isSoundRecordSum(u32Sum)) noteFact(survey.badChecksum, u64Line);
+        if (!isSoundRecordSum(u32Sum) && cType >= '1' && cType <= '3') noteFact(survey.badDataChecksum, u64Line);
         if (cType == '0' && !survey.u8HasHeader) takeHeader(survey, u8Bytes, u32Bytes);
     }
     survey.u8UnreadS2 = 0;

@@ -45,6 +45,11 @@ struct CheckByteFacts {
 // Why a line that would be a data record is none to mhxsum: what stands before its "S", or its case.
 enum class UnreadWhy : uint8_t { None, ByteOrderMark, Blanks, LowerCase };
 
+// Whether a line that is no S-record line (it does not start with S and a digit) would be an S1, S2
+// or S3 data record but for a UTF-8 byte order mark or blanks in front, or its lower case: why it is
+// none, with the addresses it would hold; None when it would be no record either way.
+UnreadWhy unreadRecordWhy(const char* pcText, uint32_t u32Text, uint64_t& u64First, uint64_t& u64Last);
+
 // Where an image's data lie, as ranges of addresses in ascending order; when there would be more than
 // the list holds, the two closest ranges become one (with the gap between them) and u8Joined is set.
 constexpr uint32_t u32MaxDataRanges = 32;
@@ -86,6 +91,7 @@ struct ImageSurvey {
     char u8Header[u32MaxHeaderChars + 1];  // the first S0 record's text, printable ASCII, NUL-terminated
     uint8_t u8HasHeader;
     LineFact badChecksum;
+    LineFact badDataChecksum;     // those of them that are S1, S2 or S3 data records
     LineFact outOfOrder;
     LineFact longLine;
     LineFact skippedLines;        // lines starting with S2 that are no record by the line rule

@@ -8,6 +8,7 @@
 
 #include "cli/runDriver.h"
 #include "info/computeFacts.h"
+#include "info/imageFix.h"
 #include "info/reportPrinters.h"
 #include "info/warningRules.h"
 #include "output/procedureFile.h"
@@ -20,7 +21,7 @@
 
 static void printHelp() {
     fputs("usage: mhxinfo [--json | --html] [--allow KIND[,KIND...]] [--fill HH] [--big-endian]\n"
-          "               [--explain VALUE] <mhxsum's options, or an options file>\n"
+          "               [--explain VALUE | --fix OUT] <mhxsum's options, or an options file>\n"
           "       mhxinfo --help | --version\n"
           "\n"
           "Reports what mhxsum's check value covers for the same options: the value, and beside it what a\n"
@@ -34,7 +35,10 @@ static void printHelp() {
           "the report but out of the exit status 2. --explain VALUE (hex, 16 bits) tries every reading of the\n"
           "image (mhxsum's walk or the loader's image with each fill, other ranges, the check word included,\n"
           "the catalogue's CRC-16 models and common sums, the bytes swapped) and lists those that give VALUE,\n"
-          "fewest differences first; its exit status is 0 when one does, 2 when none does. See mhxinfo(1).\n",
+          "fewest differences first; its exit status is 0 when one does, 2 when none does. --fix OUT writes\n"
+          "a new image OUT that a target accepts (the loader's image, filled, sorted S2 records, the target's\n"
+          "value in the check word with -p), never the image read, then reports on OUT: 0 when it has no\n"
+          "warning; 1, writing nothing, when it refuses. See mhxinfo(1).\n",
           stdout);
 }
 
@@ -107,7 +111,7 @@ static int readImage(InfoRun& run, FILE* pfMhxFile, TargetPass pass) {
 // the target's value unknown. Returns what the first reading returned.
 static int readWholeImage(InfoRun& run, FILE* pfMhxFile) {
     const int s32Failed = readImage(run, pfMhxFile, TargetPass::Stream);
-    if (s32Failed != 0) fputs(pcMhxFileErrorMessage, stderr);
+    if (s32Failed != 0 && !run.u8Quiet) fputs(pcMhxFileErrorMessage, stderr);
     const ReadFailure failure = run.facts.outcome.readFailure;
     if (failure == ReadFailure::ReadError) run.target.u8Known = 0;
     // --explain reads the loader's image again where its records did not come in order over the span.
@@ -117,8 +121,8 @@ static int readWholeImage(InfoRun& run, FILE* pfMhxFile) {
         return s32Failed;
     clearerr(pfMhxFile);
     if (failure != ReadFailure::None) {
-        if (loadWholeFile(run.target, pfMhxFile, run.listened, run.facts.u8Fill, run.settings.u8PatchRequested != 0) != 0)
-            run.target.u8Known = 0;
+        // The loader's reading of the whole file, as --fix would read it.
+        scanForFix(run.fix, run.target, pfMhxFile, run.listened, run.facts.u8Fill, run.settings.u8PatchRequested != 0);
         return s32Failed;
     }
     clearCoverageMap(run.map);
@@ -239,6 +243,14 @@ static int takeOwnOptions(InfoRun& run, int& s32Count, const char* const* ppcVec
                 return 2;
             }
             if (!takeExplain(run.explain, ppcVector[++s32Index])) return 2;
+        } else if (s32Index > 0 && strncmp(pcArgument, "--fix=", 6) == 0) {
+            run.pcFixOut = pcArgument + 6;
+        } else if (s32Index > 0 && strcmp(pcArgument, "--fix") == 0) {
+            if (s32Index + 1 >= s32Count) {
+                fputs("mhxinfo: --fix needs the name of the image to write\n", stderr);
+                return 2;
+            }
+            run.pcFixOut = ppcVector[++s32Index];
         } else if (s32Index > 0 && strcmp(pcArgument, "--big-endian") == 0) {
             run.facts.u8BigEndian = 1;
         } else if (s32Index > 0 && strcmp(pcArgument, "--help") == 0) {
@@ -253,6 +265,12 @@ static int takeOwnOptions(InfoRun& run, int& s32Count, const char* const* ppcVec
     }
     run.pcArguments[s32Kept] = nullptr;
     s32Count = s32Kept;
+    if (run.pcFixOut != nullptr && (run.pcFixOut[0] == '\0' || run.explain.u8Asked || run.facts.format == ReportFormat::Html)) {
+        fputs(run.pcFixOut[0] == '\0' ? "mhxinfo: --fix needs the name of the image to write\n"
+                                       : "mhxinfo: --fix goes with the text or the JSON report, not with --explain or --html\n",
+              stderr);
+        return 2;
+    }
     return 0;
 }
 
@@ -302,6 +320,10 @@ static void startRun(InfoRun& run, int s32Count, const char* const* ppcVector) {
     facts.outcome = RunOutcome{};
     facts.pExplain = nullptr;
     run.explain.u8Asked = 0;
+    run.pcFixOut = nullptr;
+    run.u8Quiet = 0;
+    run.fix.scan.u8Known = 0;
+    facts.pWrote = nullptr;
     keepNoSpan(run.target);
 }
 
@@ -318,11 +340,11 @@ static void followMhxsum(InfoRun& run, FILE* pfMhxFile, bool bReadFailed) {
         outcome.pcMessage = pcMhxFileErrorMessage;
     } else if (pcIncomplete != nullptr) {
         outcome.pcMessage = pcIncomplete;
-        fputs(outcome.pcMessage, stderr);
+        if (!run.u8Quiet) fputs(outcome.pcMessage, stderr);
     } else if (pcRefusal != nullptr) {
         outcome.pcMessage = pcRefusal;
-        fputs(outcome.pcMessage, stderr);
-    } else if (settings.u8PatchRequested) {
+        if (!run.u8Quiet) fputs(outcome.pcMessage, stderr);
+    } else if (settings.u8PatchRequested && !run.u8Quiet) {
         PatchPlan& plan = run.plan;
         outcome.u8PlanKnown = planPatch(pfMhxFile, settings.u32CheckAddress, outcome.u16Value, run.scanState, plan) == 0;
         outcome.pcMessage = plan.pcFailure;
@@ -336,29 +358,29 @@ static void followMhxsum(InfoRun& run, FILE* pfMhxFile, bool bReadFailed) {
             outcome.u16PlannedValue = static_cast<uint16_t>(u8High << 8 | u8Low);
         }
     }
-    fclose(pfMhxFile);
     // After the value, mhxsum writes the procedure file.
     if (outcome.pcMessage == nullptr && settings.u8ProcedureRequested && !canCreateProcedureFile(settings.pcProcedureFile)) {
         outcome.pcProcedureMessage = pcProcedureFileErrorMessage;
-        fputs(outcome.pcProcedureMessage, stderr);
+        if (!run.u8Quiet) fputs(outcome.pcProcedureMessage, stderr);
     }
 }
 
-int runInfo(InfoRun& run, int s32Count, const char* const* ppcVector) {
-    startRun(run, s32Count, ppcVector);
-    const int s32Done = takeOwnOptions(run, s32Count, ppcVector);
-    if (s32Done != 0) return s32Done - 1;
-
-    // mhxsum's run sequence up to the walk, with its messages; where mhxsum ends with none, why.
-    SilentStop stop{nullptr, false};
-    if (prepareRun(s32Count, run.pcArguments, run.settings, run.fileOptions, &stop) != 0) {
-        if (stop.pcArgument != nullptr) explainSilentStop(stop);
-        return 1;
+// The report in the form asked for. Returns the run's exit status, or 1 when it could not be printed.
+static int printReport(InfoRun& run) {
+    switch (run.facts.format) {
+        case ReportFormat::Json: printJsonReport(run.facts, run.warnings); break;
+        case ReportFormat::Html: printHtmlReport(run.facts, run.warnings); break;
+        case ReportFormat::Text: printTextReport(run.facts, run.warnings); break;
     }
-    run.facts.outcome.pcIgnoredLastToken = ignoredLastToken(run.fileOptions);
-    FILE* pfMhxFile = openMhxFile(run.settings.pcMhxFile);
-    if (pfMhxFile == nullptr) return 1;
+    if (fflush(stdout) != 0) return 1;
+    return run.warnings.s32ExitStatus;
+}
 
+// Reads the image named by the settings, to its end, and finds its facts and warnings. Returns 0,
+// or 1 when it cannot be opened (after mhxsum's message).
+static int surveyImage(InfoRun& run, FILE*& pfMhxFile) {
+    pfMhxFile = openMhxFile(run.settings.pcMhxFile);
+    if (pfMhxFile == nullptr) return 1;
     // The walk and the survey over the whole image; a failed reading ends mhxsum with ERROR#103,
     // and the report tells the lines read before it. --explain keeps the loader's image over every
     // range it tries, and tries them before mhxsum's run goes on.
@@ -381,17 +403,85 @@ int runInfo(InfoRun& run, int s32Count, const char* const* ppcVector) {
         run.facts.pExplain = &explain;
     }
     followMhxsum(run, pfMhxFile, bReadFailed);
-
-    // The facts, the warnings and the exit status, then the report in the form asked for.
+    // The facts, the warnings and the exit status.
     computeFacts(run);
     applyRules(run);
-    // With --explain, the exit status says whether a reading gives the value.
-    if (explain.u8Asked) run.warnings.s32ExitStatus = explain.u32Matches != 0 ? 0 : 2;
-    switch (run.facts.format) {
-        case ReportFormat::Json: printJsonReport(run.facts, run.warnings); break;
-        case ReportFormat::Html: printHtmlReport(run.facts, run.warnings); break;
-        case ReportFormat::Text: printTextReport(run.facts, run.warnings); break;
+    return 0;
+}
+
+// --fix: the new image from the loader's reading of the image read, unless a fact forbids it; then
+// the same survey on the new image, and its report. Returns the exit status.
+static int runFix(InfoRun& run, FILE* pfMhxFile) {
+    RunSettings& settings = run.settings;
+    const char* pcOut = run.pcFixOut;
+    char u8Why[768];
+    bool bRefused = true;
+    if (fileKind(pfMhxFile) != FileKind::Regular) {
+        snprintf(u8Why, sizeof(u8Why), "%s is no regular file: the fix must read it again", settings.pcMhxFile);
+    } else if (isSameFile(pcOut, pfMhxFile)) {
+        snprintf(u8Why, sizeof(u8Why), "%s is the image read, which the fix never writes: name another file", pcOut);
+    } else if (settings.u8ProcedureRequested && !canCreateProcedureFile(settings.pcProcedureFile)) {
+        snprintf(u8Why, sizeof(u8Why), "the procedure file %s cannot be created", settings.pcProcedureFile);
+    } else if (scanForFix(run.fix, run.target, pfMhxFile, run.listened, run.facts.u8Fill, settings.u8PatchRequested != 0) != 0) {
+        snprintf(u8Why, sizeof(u8Why), "%s cannot be read again", settings.pcMhxFile);
+    } else {
+        FixFacts facts{};
+        fixFactsOfScan(run.fix, run.target, settings, isAllowed(run.facts, WarningKind::BadChecksum),
+                       isAllowed(run.facts, WarningKind::BlockWithoutData), facts);
+        facts.u8CheckWordHoldsData = checkWordHoldsProgramData(run.warnings);
+        bRefused = fixRefusal(facts, settings, u8Why, sizeof(u8Why));
     }
-    if (fflush(stdout) != 0) return 1;
-    return run.warnings.s32ExitStatus;
+    if (bRefused) {
+        fclose(pfMhxFile);
+        fprintf(stderr, "mhxinfo: --fix: %s\n", u8Why);
+        return 1;
+    }
+    const int s32Written = writeFixedImage(run.fix, run.target, pfMhxFile, settings, pcOut, run.facts.u8BigEndian != 0);
+    fclose(pfMhxFile);
+    if (s32Written != 0) return 1;
+
+    // The same survey on what was written, with mhxsum's messages about it.
+    clearCoverageMap(run.map);
+    clearS2Data(run.s2Data);
+    initScanState(run.scanState);
+    keepNoSpan(run.target);
+    run.facts.outcome = RunOutcome{};
+    run.facts.outcome.pcIgnoredLastToken = ignoredLastToken(run.fileOptions);
+    run.u8Quiet = 0;
+    run.fix.scan.u8Known = 0;
+    settings.pcMhxFile = pcOut;
+    run.facts.pWrote = &run.fix.summary;
+    FILE* pfFixed = nullptr;
+    if (surveyImage(run, pfFixed) != 0) return 1;
+    fclose(pfFixed);
+    // mhxsum's procedure file, as mhxsum writes it for the new image.
+    const RunOutcome& outcome = run.facts.outcome;
+    if (settings.u8ProcedureRequested && outcome.pcMessage == nullptr &&
+        writeProcedureFile(settings.pcProcedureFile, settings.u32CheckAddress, outcome.u16Value) != 0) {
+        fputs(pcProcedureFileErrorMessage, stderr);
+        return 1;
+    }
+    return printReport(run);
+}
+
+int runInfo(InfoRun& run, int s32Count, const char* const* ppcVector) {
+    startRun(run, s32Count, ppcVector);
+    const int s32Done = takeOwnOptions(run, s32Count, ppcVector);
+    if (s32Done != 0) return s32Done - 1;
+
+    // mhxsum's run sequence up to the walk, with its messages; where mhxsum ends with none, why.
+    SilentStop stop{nullptr, false};
+    if (prepareRun(s32Count, run.pcArguments, run.settings, run.fileOptions, &stop) != 0) {
+        if (stop.pcArgument != nullptr) explainSilentStop(stop);
+        return 1;
+    }
+    run.facts.outcome.pcIgnoredLastToken = ignoredLastToken(run.fileOptions);
+    run.u8Quiet = run.pcFixOut != nullptr;
+    FILE* pfMhxFile = nullptr;
+    if (surveyImage(run, pfMhxFile) != 0) return 1;
+    if (run.pcFixOut != nullptr) return runFix(run, pfMhxFile);
+    fclose(pfMhxFile);
+    // With --explain, the exit status says whether a reading gives the value.
+    if (run.explain.u8Asked) run.warnings.s32ExitStatus = run.explain.u32Matches != 0 ? 0 : 2;
+    return printReport(run);
 }

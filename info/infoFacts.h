@@ -10,6 +10,7 @@
 #include "cli/runSettings.h"
 #include "info/coverState.h"
 #include "info/explainValue.h"
+#include "info/imageFix.h"
 #include "info/imageSurvey.h"
 #include "info/reportWords.h"
 
@@ -113,6 +114,7 @@ struct InfoFacts {
     const RunSettings* pSettings;
     const ImageSurvey* pSurvey;
     const ExplainRun* pExplain;     // --explain: the readings that give its value; null without
+    const FixSummary* pWrote;       // --fix: what it wrote, the image these facts are of; null without
     ReportFormat format;
     uint32_t u32AllowedKinds;       // bit k: warnings of kind k are reported but leave the exit status alone
     uint8_t u8Fill;                 // --fill: what a target reads where the image holds nothing

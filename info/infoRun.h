@@ -11,6 +11,7 @@
 #include "cli/runSettings.h"
 #include "info/coverageMap.h"
 #include "info/explainValue.h"
+#include "info/imageFix.h"
 #include "info/imageSurvey.h"
 #include "info/infoFacts.h"
 #include "info/s2DataMap.h"
@@ -37,4 +38,7 @@ struct InfoRun {
     InfoFacts facts;
     WarningList warnings;
     ExplainRun explain;  // --explain: the readings tried and those that give the value
+    const char* pcFixOut;  // --fix: the image to write, or null
+    uint8_t u8Quiet;       // mhxsum's messages about the image read are not printed (--fix reads it as a loader)
+    ImageFix fix;          // --fix, and the loader's reading where mhxsum's walk ends early
 };

@@ -179,9 +179,9 @@ static void printWarnings(const InfoFacts& facts, const WarningList& warnings) {
     }
     printf("%s],\n  ", warnings.u32Count == 0 ? "" : "\n  ");
     printFix(warnings.fixAll, warnings.u32FixAllCommands);
-    printf(",\n  \"fix_stops_before_patch\": ");
-    if (warnings.u32FixAllCommands != 0 && warnings.pcPatchHeldBack != nullptr) {
-        printJsonString(warnings.pcPatchHeldBack);
+    printf(",\n  \"fix_held_back\": ");
+    if (warnings.pcFixAllHeldBack != nullptr) {
+        printJsonString(warnings.pcFixAllHeldBack);
     } else {
         fputs("null", stdout);
     }
@@ -255,12 +255,27 @@ static void printExplain(const ExplainRun& explain) {
     printf("%s]},\n", explain.u32Matches == 0 ? "" : "\n  ");
 }
 
+// --fix: what it wrote, the image the rest of the report is of.
+static void printWrote(const FixSummary& wrote) {
+    printf("  \"wrote\": {\"records\": %llu, \"record_bytes\": %u, \"out_of_order\": %llu, \"filled\": %llu, "
+           "\"replaced\": %llu, \"check_word\": ",
+           ull(wrote.u64Records), wrote.u32RecordBytes, ull(wrote.u64Reordered), ull(wrote.u64Filled), ull(wrote.u64Replaced));
+    if (wrote.u8Patched) {
+        printf("%u, \"check_value\": %u", wrote.u32CheckAddress, static_cast<unsigned>(wrote.u16Value));
+    } else {
+        printf("null, \"check_value\": null");
+    }
+    printf(", \"big_endian\": %s, \"address_zero_record\": %s, \"kept_above_24_bits\": %llu},\n",
+           wrote.u8BigEndian ? "true" : "false", wrote.u8AddressZero ? "true" : "false", ull(wrote.u64KeptBeyond));
+}
+
 void printJsonReport(const InfoFacts& facts, const WarningList& warnings) {
     const RunSettings& settings = *facts.pSettings;
     const RunOutcome& outcome = facts.outcome;
     printf("{\n  \"image\": ");
     printJsonString(settings.pcMhxFile);
     printf(",\n  \"algorithm\": \"%s\",\n", algorithmName(settings));
+    if (facts.pWrote != nullptr) printWrote(*facts.pWrote);
     if (outcome.u8ValueKnown) {
         printf("  \"value\": %u,", static_cast<unsigned>(outcome.u16Value));
     } else {

@@ -39,6 +39,7 @@ static inline uint64_t surveyPlainLine(ImageSurvey& survey, PlainTally& tally, u
     const uint64_t u64Line = ++tally.u64Line;
     tally.u64CrLfLines += u32RawBytes == recordTextChars(u32Count) + 2;
     if (!bSound) noteFact(survey.badChecksum, u64Line);
+    if (!bSound) noteFact(survey.badDataChecksum, u64Line);
     if (survey.u64TerminationLine != 0) noteFact(survey.dataAfterTermination, u64Line);
     if (bNoteData && u32Address != 0)
         noteData(survey, true, u32Address, uint64_t{u32Address} + u32Count - 1, u64Line, &input);

@@ -31,6 +31,7 @@ void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, u
     target.u64Next = target.u8BlockCount != 0 ? target.u32First[0] : 0;
     target.u16Value = u16CheckStart;
     target.u64Overwritten = 0;
+    target.u64Replaced = 0;
     target.u32OverwriteRecords = 0;
     target.u64OverwriteLine = 0;
     target.u32OverwriteFirst = 0;
@@ -178,13 +179,18 @@ static void keepWritten(TargetImage& target, uint64_t u64First, uint64_t u64Last
     if (u64Last < target.u32KeepFirst || u64First > target.u32KeepLast) return;
     const uint32_t u32From = static_cast<uint32_t>(u64First > target.u32KeepFirst ? u64First : target.u32KeepFirst);
     const uint32_t u32To = static_cast<uint32_t>(u64Last < target.u32KeepLast ? u64Last : target.u32KeepLast);
-    memcpy(target.u8Byte + u32From, pu8Data + (u32From - u64First), u32To - u32From + 1);
     for (uint32_t u32Word = u32From / 64; u32Word <= u32To / 64; u32Word++) {
         const uint32_t u32Low = u32Word == u32From / 64 ? u32From % 64 : 0;
         const uint32_t u32High = u32Word == u32To / 64 ? u32To % 64 : 63;
         const uint64_t u64Bits = (~uint64_t{0} >> (63 - u32High)) & (~uint64_t{0} << u32Low);
+        // Addresses written before: those whose byte this record changes were replaced.
+        for (uint64_t u64Again = target.u64Written[u32Word] & u64Bits; u64Again != 0; u64Again &= u64Again - 1) {
+            const uint32_t u32At = u32Word * 64 + static_cast<uint32_t>(__builtin_ctzll(u64Again));
+            target.u64Replaced += target.u8Byte[u32At] != pu8Data[u32At - u64First];
+        }
         target.u64Written[u32Word] |= u64Bits;
     }
+    memcpy(target.u8Byte + u32From, pu8Data + (u32From - u64First), u32To - u32From + 1);
 }
 
 void keepLoaderSpan(TargetImage& target, uint32_t u32First, uint32_t u32Last,
@@ -263,24 +269,26 @@ void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First,
     }
 }
 
-// One line of the whole-file pass: a data record is loaded.
-static void loadLine(TargetImage& target, const char* pcLine, uint32_t u32Chars) {
-    if (u32Chars < 4 || u32Chars % 2 != 0 || pcLine[0] != 'S' || pcLine[1] < '1' || pcLine[1] > '3') return;
-    uint8_t u8Bytes[256];
+bool readLoaderRecord(const char* pcLine, uint32_t u32Chars, LoaderRecord& record) {
+    if (u32Chars < 4 || u32Chars % 2 != 0 || pcLine[0] != 'S' || pcLine[1] < '1' || pcLine[1] > '3') return false;
     const uint32_t u32Pairs = (u32Chars - 2) / 2;
-    if (u32Pairs > sizeof(u8Bytes) || decodeHexPairs(pcLine + 2, u8Bytes, u32Pairs) != u32Pairs || u8Bytes[0] + 1u != u32Pairs)
-        return;
+    if (u32Pairs > sizeof(record.u8Bytes) || decodeHexPairs(pcLine + 2, record.u8Bytes, u32Pairs) != u32Pairs ||
+        record.u8Bytes[0] + 1u != u32Pairs)
+        return false;
     const uint32_t u32AddressBytes = static_cast<uint32_t>(pcLine[1] - '0') + 1;
-    if (u32Pairs < 3 + u32AddressBytes) return;
-    uint64_t u64First = 0;
-    for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) u64First = u64First << 8 | u8Bytes[u32Byte];
-    loadRecord(target, nullptr, u64First, u32Pairs - 2 - u32AddressBytes, u8Bytes + 1 + u32AddressBytes, 0,
-               WalkBefore{u16CheckStart, nullptr, 0}, false);
+    if (u32Pairs < 3 + u32AddressBytes) return false;
+    record.cType = pcLine[1];
+    record.u64First = 0;
+    for (uint32_t u32Byte = 1; u32Byte <= u32AddressBytes; u32Byte++) record.u64First = record.u64First << 8 | record.u8Bytes[u32Byte];
+    record.u32Count = u32Pairs - 2 - u32AddressBytes;
+    record.pu8Data = record.u8Bytes + 1 + u32AddressBytes;
+    uint32_t u32Sum = 0;
+    for (uint32_t u32Byte = 0; u32Byte < u32Pairs; u32Byte++) u32Sum += record.u8Bytes[u32Byte];
+    record.u8Sound = (u32Sum & 0xFF) == 0xFF;
+    return true;
 }
 
-int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut) {
-    startTarget(target, TargetPass::Load, input, u8Fill, bLeaveOut);
-    // The walk ended early: there is nothing of its own to compare with (loadLine gives no map).
+int readLoaderLines(TargetImage& target, FILE* pfFile, LoaderLineFunction pfnLine, void* pContext) {
     uint32_t u32Chars = 0;
     bool bTooLong = false;
     bool bEnd = false;
@@ -293,8 +301,9 @@ int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uin
             if (cChar == '\x1A') {
                 bEnd = true;
             } else if (cChar == '\n') {
-                const uint32_t u32Text = u32Chars != 0 && target.u8Line[u32Chars - 1] == '\r' ? u32Chars - 1 : u32Chars;
-                if (!bTooLong) loadLine(target, target.u8Line, u32Text);
+                const bool bCr = u32Chars != 0 && !bTooLong && target.u8Line[u32Chars - 1] == '\r';
+                pfnLine(pContext, target.u8Line, bCr ? u32Chars - 1 : u32Chars, !bTooLong,
+                        bCr ? LoaderLineEnd::CrLf : LoaderLineEnd::Lf);
                 u32Chars = 0;
                 bTooLong = false;
             } else if (u32Chars < sizeof(target.u8Line)) {
@@ -305,7 +314,22 @@ int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uin
         }
     }
     // The last line, without a line end.
-    if (!bTooLong) loadLine(target, target.u8Line, u32Chars);
+    if (u32Chars != 0 || bTooLong) pfnLine(pContext, target.u8Line, u32Chars, !bTooLong, LoaderLineEnd::None);
+    return 0;
+}
+
+// One line of the whole-file pass: a data record is loaded.
+static void loadLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd) {
+    TargetImage& target = *static_cast<TargetImage*>(pContext);
+    LoaderRecord record;
+    if (!bWhole || !readLoaderRecord(pcLine, u32Chars, record)) return;
+    loadRecord(target, nullptr, record.u64First, record.u32Count, record.pu8Data, 0, WalkBefore{u16CheckStart, nullptr, 0}, false);
+}
+
+int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut) {
+    startTarget(target, TargetPass::Load, input, u8Fill, bLeaveOut);
+    // The walk ended early: there is nothing of its own to compare with (loadLine gives no map).
+    if (readLoaderLines(target, pfFile, loadLine, &target) != 0) return 1;
     endTarget(target, u16CheckStart);
     return 0;
 }

@@ -43,6 +43,7 @@ struct TargetImage {
     uint16_t u16Value;
     // The load: bytes mhxsum counted that a later record wrote again with other bytes.
     uint64_t u64Overwritten;
+    uint64_t u64Replaced;           // with a kept span: bytes a record wrote again with another value
     uint32_t u32OverwriteRecords;   // the records that did
     uint64_t u64OverwriteLine;      // the first of them
     uint32_t u32OverwriteFirst;     // the first such byte it wrote
@@ -98,6 +99,28 @@ struct WalkBefore {
 // all of its block bytes (those of the block it was at, and no other).
 void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First, uint32_t u32Count,
                 const uint8_t* pu8Data, uint64_t u64Line, const WalkBefore& before, bool bFedWhole);
+
+// A data record as a loader reads it from one line: an S1, S2 or S3 line of hex pairs (either
+// case) whose count agrees, its load address, its data, and whether its checksum is right.
+struct LoaderRecord {
+    char cType;  // '1', '2' or '3'
+    uint64_t u64First;
+    uint32_t u32Count;
+    const uint8_t* pu8Data;  // in u8Bytes
+    uint8_t u8Sound;
+    uint8_t u8Bytes[256];
+};
+bool readLoaderRecord(const char* pcLine, uint32_t u32Chars, LoaderRecord& record);
+
+// How a line ends as a loader reads lines: at LF, a CR before it part of the line end.
+enum class LoaderLineEnd : uint8_t { None, Lf, CrLf };
+
+// Reads pfFile from where it stands as a loader does: lines end in LF (a CR before it is part of the
+// line end) and a 0x1A ends the file. Each line goes to pfnLine with its text (no line end), its
+// end, and whether it was whole: a line longer than any record is cut, and no record. Uses the
+// target's buffers. Returns 0, or 1 when the file cannot be read.
+using LoaderLineFunction = void (*)(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd end);
+int readLoaderLines(TargetImage& target, FILE* pfFile, LoaderLineFunction pfnLine, void* pContext);
 
 // The loader's pass over the whole file, without the walk: for an image whose walk ended early at a
 // record mhxsum cannot read, which a loader reads. Lines end in LF (a CR before it is part of the

@@ -199,8 +199,8 @@ static void printValue(const InfoFacts& facts) {
         printf("  procedure file %s: mhxsum cannot create it, and ends with %.9s (standard error)\n",
                settings.pcProcedureFile, outcome.pcProcedureMessage);
     } else if (settings.u8ProcedureRequested) {
-        printf("  procedure file %s: set memory /word %X = %X (not written)\n", settings.pcProcedureFile,
-               settings.u32CheckAddress, uValue);
+        printf("  procedure file %s: set memory /word %X = %X (%s)\n", settings.pcProcedureFile, settings.u32CheckAddress,
+               uValue, facts.pWrote != nullptr ? "written" : "not written");
     }
     printTarget(facts);
 }
@@ -216,16 +216,14 @@ static void printWarnings(const WarningList& warnings) {
     }
     if (warnings.u32Count == 0) {
         printf("warnings: none\n");
-    } else if (warnings.u8FixAllHeldBack) {
-        printf("fix all: none (correct the lines that look like records by hand first: a fill would write over their "
-               "data)\n");
+    } else if (warnings.pcFixAllHeldBack != nullptr) {
+        printf("fix all: none (%s)\n", warnings.pcFixAllHeldBack);
     } else if (warnings.u32FixAllCommands == 0) {
         printf("fix all: none (no warning left has a command)\n");
     } else {
         fputs("fix all: ", stdout);
         printFixLine(warnings.fixAll, warnings.u32FixAllCommands, false);
         fputs("\n", stdout);
-        if (warnings.pcPatchHeldBack != nullptr) printf("  it stops before patching: %s\n", warnings.pcPatchHeldBack);
     }
 }
 
@@ -246,11 +244,37 @@ static void printExplain(const ExplainRun& explain, const RunSettings& settings)
     }
 }
 
+// --fix: what it wrote; then, where the new image has nothing left to warn about, that alone.
+static bool printWrote(const InfoFacts& facts, const WarningList& warnings) {
+    const FixSummary& wrote = *facts.pWrote;
+    printf("wrote %s: %llu data records of up to %u bytes, in address order, each address once\n", wrote.pcOut,
+           static_cast<unsigned long long>(wrote.u64Records), wrote.u32RecordBytes);
+    printf("  records out of address order in the image read: %llu\n", static_cast<unsigned long long>(wrote.u64Reordered));
+    printf("  block bytes no record wrote, now 0x%02X: %llu\n", wrote.u8Fill, static_cast<unsigned long long>(wrote.u64Filled));
+    printf("  bytes a later record wrote again with another value (the last one kept): %llu\n",
+           static_cast<unsigned long long>(wrote.u64Replaced));
+    if (wrote.u8Patched)
+        printf("  check word 0x%X: the target's value 0x%04X, %s\n", wrote.u32CheckAddress, static_cast<unsigned>(wrote.u16Value),
+               wrote.u8BigEndian ? "high byte first" : "low byte first");
+    if (wrote.u8AddressZero) printf("  address 0: its byte in a record of its own at load address 0, which mhxsum does not read\n");
+    if (wrote.u64KeptBeyond != 0)
+        printf("  above 0xFFFFFF: %llu records kept as S3 records, which mhxsum does not read\n",
+               static_cast<unsigned long long>(wrote.u64KeptBeyond));
+    if (warnings.s32ExitStatus != 0) return false;
+    const RunSettings& settings = *facts.pSettings;
+    printf("%s: no warnings; %s: %s 0x%04X\n", wrote.pcOut,
+           settings.u8PatchRequested ? "mhxsum's value, the target's value and the check word agree"
+                                     : "mhxsum's value and the target's agree",
+           algorithmName(settings), static_cast<unsigned>(facts.target.u16Value));
+    return true;
+}
+
 void printTextReport(const InfoFacts& facts, const WarningList& warnings) {
     if (facts.pExplain != nullptr) {
         printExplain(*facts.pExplain, *facts.pSettings);
         return;
     }
+    if (facts.pWrote != nullptr && printWrote(facts, warnings)) return;
     printf("image: %s\n", facts.pSettings->pcMhxFile);
     printValue(facts);
     for (uint32_t u32Block = 0; u32Block < facts.u32Blocks; u32Block++) printBlock(facts, u32Block);

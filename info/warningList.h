@@ -41,9 +41,9 @@ struct WarningList {
     uint32_t u32NotAllowed;    // the warnings that make the exit status 2
     uint32_t u32Fixable;       // those of them that have a command
     FixRecipe combined;        // every fix of a warning not allowed, merged
-    uint8_t u8FixAllHeldBack;  // there are fixes, but none for all while lines that look like records are unread
-    const char* pcPatchHeldBack;  // with -p: why the fix for all stops before patching, or null
-    uint32_t u32FixAllCommands;
+    const char* pcFixAllHeldBack;  // there are fixes, but none for all: why (what mhxinfo --fix would refuse), or null
+    char u8HeldBackText[768];
+    uint32_t u32FixAllCommands;    // 1: mhxinfo --fix, with the run's options
     FixCommand fixAll[2];
     int s32ExitStatus;         // 3 with -p: a target rejects the check word; else 1 an error, 2 warnings
                                // not allowed, 0

@@ -393,6 +393,34 @@ static int exitStatus(const InfoFacts& facts, const WarningList& list) {
     return list.u32NotAllowed != 0 ? 2 : 0;
 }
 
+bool checkWordHoldsProgramData(const WarningList& list) {
+    for (uint32_t u32Warning = 0; u32Warning < list.u32Count; u32Warning++)
+        if (list.warning[u32Warning].kind == WarningKind::CheckWordNotBlank && !list.warning[u32Warning].u8Allowed) return true;
+    return false;
+}
+
+// The facts that decide whether mhxinfo --fix would write, as the survey has them; where mhxsum's
+// walk ended early, as the loader's reading of the whole file has them.
+static void fixFactsOfRun(const InfoRun& run, FixFacts& facts) {
+    const InfoFacts& info = run.facts;
+    const bool bAllowBadSums = isAllowed(info, WarningKind::BadChecksum);
+    const bool bAllowEmpty = isAllowed(info, WarningKind::BlockWithoutData);
+    if (run.fix.scan.u8Known) {
+        fixFactsOfScan(run.fix, run.target, run.settings, bAllowBadSums, bAllowEmpty, facts);
+    } else {
+        const ImageSurvey& survey = run.survey;
+        facts.u32Unread = survey.unreadRecordLine.u32Count;
+        facts.u64UnreadLine = survey.unreadRecordLine.u64FirstLine;
+        facts.u32BadDataSums = survey.badDataChecksum.u32Count;
+        facts.u64BadSumLine = survey.badDataChecksum.u64FirstLine;
+        facts.u8BadSumsAllowed = bAllowBadSums;
+        facts.u32EmptyBlock = 0;
+        for (uint32_t u32Block = 0; u32Block < info.u32Blocks && !bAllowEmpty && facts.u32EmptyBlock == 0; u32Block++)
+            if (info.block[u32Block].u8WithoutData) facts.u32EmptyBlock = u32Block + 1;
+    }
+    facts.u8CheckWordHoldsData = checkWordHoldsProgramData(run.warnings);
+}
+
 void applyRules(InfoRun& run) {
     WarningList& list = run.warnings;
     list.u32Count = 0;
@@ -400,26 +428,29 @@ void applyRules(InfoRun& run) {
     list.u32Fixable = 0;
     list.combined = FixRecipe{};
     list.u32FixAllCommands = 0;
-    list.u8FixAllHeldBack = 0;
-    list.pcPatchHeldBack = nullptr;
+    list.pcFixAllHeldBack = nullptr;
     RuleContext rules{run.facts, run.survey, run.settings, run.map, list,
                       FixContext{&run.settings, run.facts.pcMhxsum, run.survey.outOfOrder.u32Count != 0,
                                  run.survey.badChecksum.u32Count != 0, run.facts.u8Fill},
                       run.survey.skippedLines.u32Count == 0 && run.facts.outcome.readFailure != ReadFailure::ShortRecord};
     blockRules(rules);
     imageRules(rules);
-    // A rewrite changes the value wherever it fills: with -p the value is patched afterwards, where
-    // the patch then leaves the target's value.
-    if (list.combined.u8Rewrite && run.settings.u8PatchRequested) {
-        list.pcPatchHeldBack = patchHeldBack(rules, list.combined);
-        list.combined.u8Patch = list.pcPatchHeldBack == nullptr;
-    } else if (list.combined.u8Patch) {
-        list.pcPatchHeldBack = patchHeldBack(rules, list.combined);
-        if (list.pcPatchHeldBack != nullptr) list.combined.u8Patch = 0;
-    }
-    // While a line that looks like a record is unread, a rewrite would fill over its data.
-    list.u8FixAllHeldBack = list.u32Fixable != 0 && run.survey.unreadRecordLine.u32Count != 0;
-    if (list.u32Fixable != 0 && !list.u8FixAllHeldBack)
-        list.u32FixAllCommands = buildFix(list.combined, rules.fixContext, list.fixAll);
     list.s32ExitStatus = exitStatus(run.facts, list);
+    // The fix for all is mhxinfo --fix with the same options, where it would write an image: it
+    // reads what a loader reads, fills, sorts and patches in one go.
+    const bool bRejected = list.s32ExitStatus == 3;
+    if (list.u32Fixable == 0 && !bRejected) return;
+    if (run.facts.pWrote != nullptr) {
+        list.pcFixAllHeldBack = "this is the image mhxinfo --fix wrote: what is left, no rewrite ends";
+        return;
+    }
+    FixFacts facts{};
+    fixFactsOfRun(run, facts);
+    if (!run.target.u8Known) {
+        list.pcFixAllHeldBack = "mhxinfo --fix could not read the image as a loader does";
+    } else if (fixRefusal(facts, run.settings, list.u8HeldBackText, sizeof(list.u8HeldBackText))) {
+        list.pcFixAllHeldBack = list.u8HeldBackText;
+    } else if (buildFixAll(run.facts, list.fixAll[0])) {
+        list.u32FixAllCommands = 1;
+    }
 }

@@ -7,3 +7,7 @@
 
 // Fills run.warnings from run.facts and run.survey, and sets its exit status.
 void applyRules(InfoRun& run);
+
+// Whether the warnings hold a check word over what may be program data, not allowed: --fix would
+// not write over it.
+bool checkWordHoldsProgramData(const WarningList& list);

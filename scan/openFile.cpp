@@ -4,10 +4,16 @@
 
 #include <sys/stat.h>  // fstat; MinGW and MSVC provide it as well
 
+#include <fcntl.h>  // open's flags
+
 #ifdef _WIN32
-#include <io.h>  // _access
+#include <io.h>       // _access, _open, _get_osfhandle
+#include <process.h>  // _getpid
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>  // GetFileInformationByHandle, MoveFileExA
 #else
-#include <unistd.h>  // access
+#include <unistd.h>  // access, getpid
 #endif
 
 #ifndef _WIN32
@@ -61,6 +67,56 @@ bool mayWrite(const char* pcPath) {
     return access(pcPath, W_OK) == 0;
 #endif
 }
+
+#ifdef _WIN32
+// A file's identity: its volume and its index on it.
+static bool fileIdentity(HANDLE hFile, BY_HANDLE_FILE_INFORMATION& info) {
+    return hFile != INVALID_HANDLE_VALUE && GetFileInformationByHandle(hFile, &info) != 0;
+}
+
+bool isSameFile(const char* pcPath, FILE* pfFile) {
+    BY_HANDLE_FILE_INFORMATION opened{}, named{};
+    if (!fileIdentity(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(pfFile))), opened)) return false;
+    const HANDLE hNamed = CreateFileA(pcPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool bKnown = fileIdentity(hNamed, named);
+    if (hNamed != INVALID_HANDLE_VALUE) CloseHandle(hNamed);
+    return bKnown && opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+           opened.nFileIndexHigh == named.nFileIndexHigh && opened.nFileIndexLow == named.nFileIndexLow;
+}
+
+FILE* createNewFile(const char* pcPath) {
+    const int s32File = _open(pcPath, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (s32File < 0) return nullptr;
+    FILE* pfFile = _fdopen(s32File, "wb");
+    if (pfFile == nullptr) _close(s32File);
+    return pfFile;
+}
+
+int replaceFile(const char* pcFrom, const char* pcTo) {
+    return MoveFileExA(pcFrom, pcTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ? 0 : 1;
+}
+
+uint32_t processNumber() { return static_cast<uint32_t>(_getpid()); }
+#else
+bool isSameFile(const char* pcPath, FILE* pfFile) {
+    struct stat opened, named;
+    if (fstat(fileno(pfFile), &opened) != 0 || stat(pcPath, &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+FILE* createNewFile(const char* pcPath) {
+    const int s32File = ::open(pcPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (s32File < 0) return nullptr;
+    FILE* pfFile = fdopen(s32File, "wb");
+    if (pfFile == nullptr) close(s32File);
+    return pfFile;
+}
+
+int replaceFile(const char* pcFrom, const char* pcTo) { return rename(pcFrom, pcTo) == 0 ? 0 : 1; }
+
+uint32_t processNumber() { return static_cast<uint32_t>(getpid()); }
+#endif
 
 int seekFile(FILE* pfFile, uint64_t u64Offset) {
 #ifdef _WIN32

@@ -21,6 +21,21 @@ FileKind pathKind(const char* pcPath);
 // Whether the file at pcPath may be opened for writing, by its access rights; opens nothing.
 bool mayWrite(const char* pcPath);
 
+// Whether the path names the very file pfFile has open (the same file however named: a link, another
+// spelling of its folder). False when the path names nothing or cannot be told.
+bool isSameFile(const char* pcPath, FILE* pfFile);
+
+// Creates a new file at pcPath for writing bytes as they are (no line-end translation), failing when
+// anything is there already. Returns the stream, or null.
+FILE* createNewFile(const char* pcPath);
+
+// Puts the file at pcFrom in the place of pcTo in one step, replacing whatever pcTo was (both in
+// the same folder). Returns 0, or 1 when it cannot (pcFrom is then still there).
+int replaceFile(const char* pcFrom, const char* pcTo);
+
+// This process's number, to name a temporary file no other run uses at the same time.
+uint32_t processNumber();
+
 // Positions pfFile at a 64-bit offset. Returns 0, or 1 on failure.
 int seekFile(FILE* pfFile, uint64_t u64Offset);
 

@@ -1,25 +1,44 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""mhxinfo's target value against a model of what a target computes over its own Flash.
+"""mhxinfo's target value and --fix against a model of a loader and a target reading its own Flash.
 
 The model reads the image as a loader does: lines split at LF (a CR right before the LF belongs to
 the line end), the file ended by a byte 0x1A, and every S1, S2 or S3 line of hex pairs whose count
 matches loaded at address + i in file order, the last write winning, whatever its checksum, length
-or load address. A line with a byte-order mark or blanks before the S, or a lower-case s, is not
-loaded. The target walks each block of -ran in the order given, address by address, skipping the
-check word, and reads 0xFF (or the --fill byte) where nothing was loaded, into CRC-16/CCITT-FALSE
-or, with -a CHECKSUM, the byte sum from 0xFFFF. The check word as loaded is low byte first (high
-byte first with --big-endian).
+or load address, also after the termination record. A line with a byte-order mark or blanks before
+the S, or a lower-case s, is not loaded. The target walks each block of -ran in the order given,
+address by address, skipping the check word, and reads 0xFF (or the --fill byte) where nothing was
+loaded, into CRC-16/CCITT-FALSE or, with -a CHECKSUM, the byte sum from 0xFFFF. The check word as
+loaded is low byte first (high byte first with --big-endian).
 
 Generated images mix holes, records out of order, bytes written again (with other or the same
-bytes), S1 and S3 records, a record at load address 0, wrong checksums, lines a loader skips,
-long records, a check word held by no record, and check words
-patched with the target value in either byte order. For each, mhxinfo --json must report the
-model's value and fill byte, "agrees" exactly when its own value is that value, and exit 3 exactly
-when -p is given and the check word as loaded is not that value (else 0, 1 or 2); and where
-mhxsum's value is not the target's, a warning names a cause of it. Where the fix for all patches, it
-is run as printed (srec_cat, then mhxsum) in a folder of its own: the image read stays as it was,
-and the image it writes has the same target value, which its check word holds.
+bytes), S1 and S3 records (some above 0xFFFFFF), a record at load address 0, wrong checksums, lines
+a loader skips, records after the termination record, long records, mostly one record length or
+none, termination records with start addresses, two header lines, mixed line ends, a check word
+held by no record, check words patched with the target value in either byte order, and now and
+then --allow with some kinds. For each, mhxinfo --json must report the model's value and fill
+byte, "agrees" exactly when its own value is that value, and exit 3 exactly when -p is given and
+the check word as loaded is not that value (else 0, 1 or 2); and where mhxsum's value is not the
+target's, a warning names a cause of it.
+
+Then --fix. The model says where it must refuse: a line that looks like a data record but is not
+loaded; unless allowed, a loaded record with a wrong checksum, a block no loaded byte lies in, or
+(with -p) a check word holding bytes that are neither all the fill byte nor the target value in
+the order asked for; and, whatever the image, OUT being IN (by a symbolic or hard link, ./ or the
+full path), OUT's folder missing, or IN read from a pipe. There the fix for all must be null, and
+mhxinfo --fix must exit 1 with a message "mhxinfo: --fix: " and leave OUT as it was (absent, or
+a file already there). Elsewhere the fix for all, when the image warns, is mhxinfo --fix fixed.mhx
+with the options, and it and a direct mhxinfo --fix OUT (or --fix=OUT, over a file already there)
+must leave IN unchanged, exit 0, and write OUT as IN's loader image with every block filled and
+the check word holding IN's target value, outside the blocks the same bytes at the same addresses;
+with IN's header lines first, its termination record last (as S8 where its address fits in 24
+bits), each line ended as IN's first line; S2 records (S3 above 0xFFFFFF), upper case, each
+checksum right, in ascending address order, none across a block edge, the one at address 0
+holding that byte alone, none longer than IN's most common data length (32 at most), and no more
+of them than needed plus one per run. mhxinfo with the same options on OUT exits as --fix did,
+with no warning, and mhxsum on a copy of OUT computes IN's target value (with -p the copy stays
+as it is, unless --big-endian). A block holding address 0, which mhxsum never counts, may leave
+exit 2 or 3 and is left out of the mhxsum check.
 
 First the model itself is checked: the CRC and checksum catalogue values, and srec_cat (Debian
 srecord) filling and cropping the blocks of images it can read and computing the same value. That
@@ -38,9 +57,13 @@ import tempfile
 
 WIDTH = {1: 2, 2: 3, 3: 4}  # address bytes of S1, S2, S3
 RECORD = re.compile(rb"S([123])((?:[0-9A-Fa-f]{2})+)")
+TERMINATION = re.compile(rb"S([789])((?:[0-9A-Fa-f]{2})+)")
+TERMINATION_WIDTH = {7: 4, 8: 3, 9: 2}
 HEADER = b"S00600004844521B"
 TERMINATIONS = [b"S804000000FB", b"S9030000FC"]
 BOM = b"\xef\xbb\xbf"
+# Kinds the generator allows now and then: three that let --fix go on, one that never does, one other.
+ALLOWED = ["check_word_not_blank", "bad_checksum", "block_without_data", "unread_record_line", "holes"]
 CUT = b"\x1a"  # in a case's lines: the byte that ends the file, at the start of the next line
 
 
@@ -69,23 +92,53 @@ def checksum(data):
     return (0xFFFF + sum(data)) & 0xFFFF
 
 
-def load(raw):
-    """What a loader leaves in memory: address -> byte."""
-    end = raw.find(b"\x1a")
+def read_lines(raw):
+    """The lines a loader reads: up to a byte 0x1A, split at LF, a CR right before the LF dropped."""
+    end = raw.find(CUT)
     lines = (raw if end < 0 else raw[:end]).split(b"\n")
+    return [text[:-1] if number < len(lines) - 1 and text.endswith(b"\r") else text for number, text in enumerate(lines)]
+
+
+def record_fields(text, pattern=RECORD, widths=WIDTH, least=1):
+    """(type digit, address, data, checksum right) of a record line whose count matches and that
+    holds at least least data bytes, else None."""
+    match = pattern.fullmatch(text)
+    if not match:
+        return None
+    body = bytes.fromhex(match.group(2).decode())
+    width = widths[int(match.group(1))]
+    if body[0] != len(body) - 1 or body[0] < width + 1 + least:
+        return None
+    return int(match.group(1)), int.from_bytes(body[1:1 + width], "big"), body[1 + width:-1], sum(body) & 0xFF == 0xFF
+
+
+def survey_lines(raw):
+    """What a loader makes of each line: the data records it loads, (type, address, data, checksum
+    right), in file order; the lines that look like one but are not loaded (a byte-order mark or
+    blanks before the S, a lower-case s); the S0 lines; the termination records (type, address)."""
+    found = {"records": [], "unread": [], "headers": [], "terminations": []}
+    for number, text in enumerate(read_lines(raw)):
+        fields = record_fields(text)
+        if fields:
+            found["records"].append(fields)
+            continue
+        bare = text[len(BOM):] if text.startswith(BOM) else text
+        bare = bare.lstrip(b" \t")
+        bare = b"S" + bare[1:] if bare.startswith(b"s") else bare
+        if bare != text and record_fields(bare):
+            found["unread"].append(number + 1)
+        elif text.startswith(b"S0"):
+            found["headers"].append(text)
+        elif record_fields(text, TERMINATION, TERMINATION_WIDTH, 0):
+            found["terminations"].append(record_fields(text, TERMINATION, TERMINATION_WIDTH, 0)[:2])
+    return found
+
+
+def load(raw, records=None):
+    """What a loader leaves in memory: address -> byte."""
     memory = {}
-    for number, text in enumerate(lines):
-        if number < len(lines) - 1 and text.endswith(b"\r"):
-            text = text[:-1]
-        match = RECORD.fullmatch(text)
-        if not match:
-            continue
-        body = bytes.fromhex(match.group(2).decode())
-        width = WIDTH[int(match.group(1))]
-        if body[0] != len(body) - 1 or body[0] < width + 2:
-            continue
-        address = int.from_bytes(body[1:1 + width], "big")
-        for i, byte in enumerate(body[1 + width:-1]):
+    for kind, address, data, good in survey_lines(raw)["records"] if records is None else records:
+        for i, byte in enumerate(data):
             memory[address + i] = byte
     return memory
 
@@ -128,31 +181,55 @@ class Record:
         return self.prefix + (b"s" if self.small_s else b"S") + b"%d" % self.kind + (digits if self.lower else digits.upper()).encode()
 
 
+def termination_line(kind, address):
+    """An S7, S8 or S9 record with its start address."""
+    body = bytes([TERMINATION_WIDTH[kind] + 1]) + address.to_bytes(TERMINATION_WIDTH[kind], "big")
+    return b"S%d" % kind + (body + bytes([0xFF - sum(body) & 0xFF])).hex().upper().encode()
+
+
 class Case:
     """An image and the command line around it."""
 
     def __init__(self):
         self.blocks, self.lines = [], []  # lines: records, the termination record, perhaps CUT
+        self.headers = [HEADER]
         self.check, self.fill, self.big_endian, self.algorithm = None, None, False, "CRC16"
+        self.allow = []
         self.patched = None  # "little" or "big": the check word holds the target value in that order
-        self.line_end = b"\r\n"
+        self.line_end = b"\r\n"  # the first line's; with mixed, the others' are drawn from mixed
+        self.mixed, self.final_end = None, True
 
     def image(self):
-        parts = [HEADER] + [r.text() if isinstance(r, Record) else r for r in self.lines]
-        return b"".join(part + (b"" if part == CUT else self.line_end) for part in parts)
+        parts = self.headers + [r.text() if isinstance(r, Record) else r for r in self.lines]
+        ends = random.Random(self.mixed)
+        out = []
+        for number, part in enumerate(parts):
+            end = self.line_end if number == 0 or self.mixed is None else ends.choice([b"\r\n", b"\n"])
+            out.append(part + (b"" if part == CUT or (number == len(parts) - 1 and not self.final_end) else end))
+        return b"".join(out)
 
     def end(self):
-        """Where records stop being read: CUT, or else the termination record."""
-        return self.lines.index(CUT) if CUT in self.lines else len(self.lines) - 1
+        """Where lines stop being read: CUT, or else the end of the file."""
+        return self.lines.index(CUT) if CUT in self.lines else len(self.lines)
+
+    def insertion(self):
+        """Where a record still read goes: before the termination record, or else before CUT."""
+        read = self.lines[:self.end()]
+        terminations = [i for i, line in enumerate(read) if not isinstance(line, Record)]
+        return terminations[0] if terminations else self.end()
 
     def records_loaded(self):
         return [r for r in self.lines[:self.end()] if isinstance(r, Record) and r.loaded()]
 
-    def arguments(self, info, path):
-        options = [info, "--json"]
+    def arguments(self, info, path, own=("--json",)):
+        options = [info] + list(own)
+        options += [] if not self.allow else ["--allow", ",".join(self.allow)]
         options += [] if self.fill is None else ["--fill", "%02X" % self.fill]
         options += ["--big-endian"] if self.big_endian else []
-        options += ["-ran", ",".join("%X,%X" % block for block in self.blocks), "-mhx", path]
+        return options + self.mhxsum_options(path)
+
+    def mhxsum_options(self, path):
+        options = ["-ran", ",".join("%X,%X" % block for block in self.blocks), "-mhx", path]
         options += [] if self.check is None else ["-p", "%X" % self.check]
         return options + ([] if self.algorithm == "CRC16" else ["-a", "CHECKSUM"])
 
@@ -161,14 +238,15 @@ def random_bytes(rng, size):
     return bytes(rng.randrange(256) for _ in range(size))
 
 
-def lay_records(rng, first, end, dense, edges=None):
+def lay_records(rng, first, end, dense, edges=None, typical=None):
     """S2 records from first up to end, ascending, of 1 to 32 data bytes (some up to 0x60, rarely
-    the longest a count allows), with holes unless dense; with edges, none longer than 32 bytes
-    and none across an address of edges."""
+    the longest a count allows; with typical, mostly that many), with holes unless dense; with
+    edges, none longer than 32 bytes and none across an address of edges."""
     records, address = [], first
     while address < end:
         size = rng.randrange(1, 33) if edges or rng.random() < 0.8 else \
             rng.choice([rng.randrange(33, 0x61), 0xFB if rng.random() < 0.2 else 16])
+        size = min(typical, 32 if edges else typical) if typical and rng.random() < 0.9 else size
         size = min([size, 0x1000000 - address] + [edge - address for edge in edges or () if edge > address])
         records.append(Record(2, address, random_bytes(rng, size)))
         address += size
@@ -177,11 +255,21 @@ def lay_records(rng, first, end, dense, edges=None):
     return records
 
 
+def make_termination(rng):
+    """The termination record: S8 or S9 at 0 mostly, else S7, S8 or S9 with a start address."""
+    if rng.random() < 0.6:
+        return rng.choice(TERMINATIONS)
+    kind = rng.choice([7, 8, 9])
+    top = {7: rng.choice([0x1000000, 1 << 32]), 8: 0x1000000, 9: 0x10000}[kind]
+    return termination_line(kind, rng.randrange(top))
+
+
 def make_case(rng, plain=False):
     """A case; plain: only what srec_cat reads as a loader does (no wrong checksum, no skipped
     line, no 0x1A byte). Some are clean, where mhxsum's value is the target's: the blocks given
     in order and held whole by ascending S2 records cut at their edges."""
     case = Case()
+    typical = rng.choice([None] * 3 + [16, 32, 24, 10, 0x40])
     clean = rng.random() < 0.15
     base = rng.choice([0x100, 0x10000, 0x7F8000, 0xFFF800] + ([] if clean else [0]))
     span = rng.choice([0x100, 0x400, 0x800])
@@ -198,11 +286,11 @@ def make_case(rng, plain=False):
     end = min(base + span + rng.randrange(0, 0x40), 0x1000000)
     if clean:
         end = max(end, cuts[-1] + 1)
-        case.lines = lay_records(rng, start, end, True, [a + b for block in blocks for a, b in zip(block, (0, 1))])
-        case.lines += [rng.choice(TERMINATIONS)]
+        case.lines = lay_records(rng, start, end, True, [a + b for block in blocks for a, b in zip(block, (0, 1))], typical)
+        case.lines += [make_termination(rng)]
         finish_case(rng, case, base, span, plain, clean)
         return case
-    records = lay_records(rng, start, end, rng.random() < 0.3)
+    records = lay_records(rng, start, end, rng.random() < 0.3, typical=typical)
     if rng.random() < 0.25:  # S1 and S3 records among them
         for r in records:
             if rng.random() < 0.3 and r.address + len(r.data) <= 0x10000 and len(r.data) <= 0xFC:
@@ -224,7 +312,7 @@ def make_case(rng, plain=False):
     if rng.random() < 0.2:
         for r in records:
             r.lower = rng.random() < 0.5
-    if not plain:
+    if not plain and rng.random() < 0.6:  # else tidy: all read, every checksum right
         for r in rng.sample(records, min(len(records), rng.choice([0, 0, 0, 1, 2]))):
             r.bad_checksum = True
         for _ in range(rng.choice([0, 0, 0, 1, 2])):  # lines a loader skips, over bytes that matter
@@ -234,7 +322,16 @@ def make_case(rng, plain=False):
             skipped.prefix = [BOM, rng.choice([b" ", b"  ", b"\t"]), b""][choice]
             skipped.small_s = choice == 2
             records.insert(rng.randrange(len(records) + 1), skipped)
-    case.lines = records + [rng.choice(TERMINATIONS)]
+    if not plain and rng.random() < 0.1:  # S3 records above 0xFFFFFF, or across it
+        for _ in range(rng.randrange(1, 4)):
+            size = rng.randrange(1, 33)
+            address = rng.choice([0x1000000 + rng.randrange(0x100), rng.randrange(0x1000000, 0xFFFFFF00),
+                                  (1 << 32) - size, 0x1000000 - rng.randrange(1, size + 1)])
+            records.insert(rng.randrange(len(records) + 1), Record(3, address, random_bytes(rng, size)))
+    case.lines = records + [make_termination(rng)]
+    if not plain and rng.random() < 0.05:  # records after the termination record, still loaded
+        for _ in range(rng.randrange(1, 3)):
+            case.lines.append(case.lines.pop(rng.randrange(len(case.lines) - 1)))
     if not plain and rng.random() < 0.05:
         case.lines.insert(rng.randrange(len(case.lines)), CUT)  # the lines from there on are not read
     finish_case(rng, case, base, span, plain, clean)
@@ -242,8 +339,13 @@ def make_case(rng, plain=False):
 
 
 def finish_case(rng, case, base, span, plain, clean):
-    """Line ends, algorithm, fill byte, byte order and check word."""
+    """Header lines, line ends, algorithm, fill byte, byte order, check word and kinds allowed."""
+    case.headers += [b"S0030000FC"] if rng.random() < 0.1 else []
     case.line_end = b"\r\n" if rng.random() < 0.6 else b"\n"
+    if not plain:
+        case.mixed = rng.random() if rng.random() < 0.1 else None
+        case.final_end = rng.random() < 0.95
+        case.allow = rng.sample(ALLOWED, rng.randrange(1, 4)) if rng.random() < 0.4 else []
     case.algorithm = "CHECKSUM" if rng.random() < 0.25 else "CRC16"
     case.fill = rng.choice([None] * 14 + [0x00] * 4 + [0xFF, rng.randrange(256)])
     case.big_endian = rng.random() < 0.3
@@ -284,7 +386,7 @@ def place_check_word(rng, case, base, span, plain, clean):
         if holders:
             holders[-1].data[address - holders[-1].address] = byte
         else:  # a record of its own, still read
-            case.lines.insert(case.end(), Record(2 if address <= 0xFFFFFF else 3, address, [byte]))
+            case.lines.insert(case.insertion(), Record(2 if address <= 0xFFFFFF else 3, address, [byte]))
     case.patched = order
 
 
@@ -402,45 +504,252 @@ def compare(case, raw, run):
             "target %s, exit %d (mhxsum's value %s)" % (json.dumps(target), run.returncode, json.dumps(own)))
 
 
-def check_fix(case, raw, run, work):
-    """None when the fix for all, run as printed in a folder of its own, leaves an image whose
-    check word the model's target accepts (where it patches), with the same target value, and the
-    image read unchanged; else (expected, got). Only where srec_cat is there to run it."""
+# ---- mhxinfo --fix against the model ------------------------------------------------------------
+
+def address_zero_block(case):
+    """A block holds address 0, where mhxsum counts nothing: the known case --fix leaves with 2 or 3."""
+    return case.blocks[0][0] == 0
+
+
+def check_word_bytes(case, value):
+    """{address: byte} of the check word holding value in the byte order asked for."""
+    word = value.to_bytes(2, "big" if case.big_endian else "little")
+    return {case.check: word[0], case.check + 1: word[1]}
+
+
+def refusals(case, found, memory, value):
+    """Why --fix must refuse this image with these options, by the model: a list, empty when it
+    must write."""
+    fill = 0xFF if case.fill is None else case.fill
+    why = ["unread record line(s) %s" % found["unread"]] if found["unread"] else []
+    if "bad_checksum" not in case.allow and not all(good for _, _, _, good in found["records"]):
+        why.append("a loaded record with a wrong checksum")
+    if "block_without_data" not in case.allow:
+        why += ["block %X,%X holds no byte" % block for block in case.blocks
+                if not any(a in memory for a in range(block[0], block[1] + 1))]
+    if case.check is not None and "check_word_not_blank" not in case.allow:
+        held = {a: memory[a] for a in check_word_bytes(case, value) if a in memory}
+        if any(byte != fill for byte in held.values()) and any(byte != check_word_bytes(case, value)[a] for a, byte in held.items()):
+            why.append("the check word holds %s" % {"%X" % a: "%02X" % b for a, b in held.items()})
+    return why
+
+
+def record_bound(found):
+    """The lengths --fix may cut records to: the most common data length among the loaded data
+    records (any of them when several are as common), 32 when above 32."""
+    counts = {}
+    for _, _, data, _ in found["records"]:
+        counts[len(data)] = counts.get(len(data), 0) + 1
+    top = max(counts.values(), default=0)
+    return sorted({min(size, 32) for size, n in counts.items() if n == top} or {32})
+
+
+def check_out(case, raw, found, memory, value, out):
+    """None when out, the image --fix wrote from raw, is the one asked for, else (expected, got):
+    IN's header lines first and its termination record last (as S8 where its address fits), each
+    line ended as IN's first line; in between S2 records (S3 above 0xFFFFFF), upper case, each
+    checksum right, in ascending address order, none across a block edge, the one at address 0
+    holding that byte alone, none longer than IN's most common data length (32 at most) and no
+    more of them than one short record more than needed per run; loaded, IN's loader image with
+    the blocks filled and the check word holding IN's target value."""
+    fill = 0xFF if case.fill is None else case.fill
+    first_end = raw.find(b"\n")
+    end = b"\r\n" if first_end > 0 and raw[first_end - 1:first_end] == b"\r" else b"\n"
+    if not out.endswith(end) or out.count(b"\n") != out.count(end) or out.count(b"\r") != out.count(b"\r\n"):
+        return "every line ended by %r" % end, "other line ends (%r...)" % out[:80]
+    lines = out[:-len(end)].split(end)
+    headers = found["headers"]
+    if lines[:len(headers)] != headers or any(line.startswith(b"S0") for line in lines[len(headers):]):
+        return "the header lines %r first, no other" % headers, "%r" % lines[:len(headers) + 1]
+    body = lines[len(headers):]
+    if found["terminations"]:
+        kind, address = found["terminations"][0]
+        want = termination_line(8 if address <= 0xFFFFFF else 7, address)
+        if not body or body[-1] != want:
+            return "the termination record %r last" % want, "%r" % (body[-1:] or None)
+    if body and body[-1][:2] in (b"S7", b"S8", b"S9") and record_fields(body[-1], TERMINATION, TERMINATION_WIDTH, 0):
+        body = body[:-1]
+    records, last = [], -1
+    for line in body:
+        fields = record_fields(line)
+        if not fields or not fields[3] or line != line.upper() or fields[0] not in (2, 3):
+            return "S2 or S3 records, upper case, each checksum right", "%r" % line
+        kind, address, data, _ = fields
+        if address <= last or (kind == 2) != (address + len(data) - 1 <= 0xFFFFFF) or not data \
+                or (kind == 3 and address <= 0xFFFFFF):
+            return "records in ascending address order, each address once, S2 within 24 bits, S3 above", \
+                "%r after a record ending at 0x%X" % (line, last)
+        if address == 0 and len(data) != 1:
+            return "the record at address 0 holding that byte alone", "%r" % line
+        for first, final in case.blocks:
+            if address < first <= address + len(data) - 1 or address <= final < address + len(data) - 1:
+                return "no record across an edge of block %X,%X" % (first, final), "%r" % line
+        records.append((address, len(data)))
+        last = address + len(data) - 1
+    want = dict(memory)
+    for first, final in case.blocks:
+        for a in range(first, final + 1):
+            want.setdefault(a, fill)
+    if case.check is not None:
+        want.update(check_word_bytes(case, value))
+    got = load(out)
+    if got != want:
+        a = min(a for a in set(got) | set(want) if got.get(a) != want.get(a))
+        return "IN's loader image, blocks filled, check word 0x%04X: at 0x%X %s" % (value, a, want.get(a)), \
+            "%s (%d addresses, not %d)" % (got.get(a), len(got), len(want))
+    # Runs of addresses cut at the block edges, at 1 and at 0x1000000, and how many records each takes.
+    edges = {1, 0x1000000} | {a for first, final in case.blocks for a in (first, final + 1)}
+    runs, previous = [], None
+    for address, size in records:
+        if previous is None or address != previous or address in edges:
+            runs.append([0, 0])
+        runs[-1][0] += size
+        runs[-1][1] += 1
+        previous = address + size
+    bounds = record_bound(found)
+    longest = max([size for _, size in records], default=0)
+    fits = [bound for bound in bounds if longest <= bound and all(n <= -(-size // bound) + 1 for size, n in runs)]
+    if not fits:
+        return "records of at most %s bytes, at most one short record more than needed per run" % "/".join(map(str, bounds)), \
+            "the longest %d bytes, runs (bytes, records) %s" % (longest, [tuple(r) for r in runs if r[1] > -(-r[0] // bounds[-1]) + 1][:4])
+    return None
+
+
+def check_fix(case, raw, run, folder):
+    """None when the fix for all is what --fix makes of it: there exactly when --fix would write
+    (not where it must refuse, nor where the image warns and --fix writes), and run as printed in a
+    folder of its own it leaves the image read unchanged and writes the image check_out asks for;
+    else (expected, got)."""
     report = json.loads(run.stdout)
-    commands = [c for c in (report["fix"], report["fix_then"]) if c]
-    if case.check is None or not any("-p" in c for c in commands) or shutil.which("srec_cat") is None:
-        return None
-    folder = tempfile.mkdtemp(dir=work)
+    fix = report["fix"]
+    if report["fix_then"] is not None:
+        return "fix_then null", "%s" % shlex.join(report["fix_then"])
+    found = survey_lines(raw)
+    memory = load(raw, found["records"])
+    fill = 0xFF if case.fill is None else case.fill
+    value = target_value(memory, case.blocks, case.check, fill, case.algorithm)
+    why = refusals(case, found, memory, value)
+    if why:
+        return None if fix is None else ("no fix for all, as --fix refuses (%s)" % "; ".join(why), shlex.join(fix))
+    if fix is None:
+        warned = [w["kind"] for w in report["warnings"] if not w["allowed"]]
+        return None if not warned or address_zero_block(case) else (
+            "a fix for all (--fix writes, and %s are warned of)" % warned, "none")
+    if fix[1:3] != ["--fix", "fixed.mhx"] and fix[1] != "--fix=fixed.mhx":
+        return "the fix for all: mhxinfo --fix fixed.mhx <the options>", shlex.join(fix)
+    os.mkdir(folder)
     with open(os.path.join(folder, "image.mhx"), "wb") as handle:
         handle.write(raw)
-    for command in commands:
-        command = [os.path.basename(c) if c.endswith("image.mhx") else c for c in command]
-        if os.sep in command[0]:  # mhxsum named as mhxinfo was called, from here
-            command[0] = os.path.abspath(command[0])
-        done = subprocess.run(command, cwd=folder, capture_output=True)
-        if done.returncode != 0:
-            return "the fix for all runs", "%s ended with %d" % (shlex.join(command), done.returncode)
+    command = [os.path.basename(c) if c.endswith("image.mhx") else c for c in fix]
+    if os.sep in command[0]:  # mhxinfo as called, from here
+        command[0] = os.path.abspath(command[0])
+    done = subprocess.run(command, cwd=folder, capture_output=True)
+    if done.returncode not in ((0, 2, 3) if address_zero_block(case) else (0,)):
+        return "the fix for all ends with %s" % "/".join(map(str, (0, 2, 3) if address_zero_block(case) else (0,))), \
+            "%s ended with %d: %r" % (shlex.join(command), done.returncode, done.stderr[:200])
     with open(os.path.join(folder, "image.mhx"), "rb") as handle:
         if handle.read() != raw:
             return "the image read unchanged", "the fix changed it"
     with open(os.path.join(folder, "fixed.mhx"), "rb") as handle:
-        fixed = load(handle.read())
+        problem = check_out(case, raw, found, memory, value, handle.read())
+    return problem and ("after the fix for all: " + problem[0], problem[1], "(cd %s && %s)" % (folder, shlex.join(command)))
+
+
+# How the direct run names its files: most write a new file, some refuse whatever the image holds.
+HOW = ["new"] * 14 + ["equals", "existing", "symlink", "dot", "hardlink", "absolute", "missing", "pipe"]
+
+
+def check_direct(case, raw, folder, info, mhxsum, rng):
+    """None when mhxinfo --fix OUT with the case's options refuses exactly where the model says it
+    must (exit 1, a message "mhxinfo: --fix: ", OUT not written) and else writes the image
+    check_out asks for, on which mhxinfo (same options) exits as --fix did, 0 and with no warning
+    unless a block holds address 0, and mhxsum computes the target value of the image read (on a
+    copy: patching it again changes nothing, low byte first); the image read unchanged; else
+    (expected, got, the command)."""
+    found = survey_lines(raw)
+    memory = load(raw, found["records"])
     fill = 0xFF if case.fill is None else case.fill
-    value = target_value(load(raw), case.blocks, case.check, fill, case.algorithm)
-    after = target_value(fixed, case.blocks, case.check, fill, case.algorithm)
-    word = loaded_word(fixed, case.check, fill, case.big_endian)
-    if after != value or word != value:
-        return ("after the fix for all: target 0x%04X, check word 0x%04X" % (value, value),
-                "target 0x%04X, check word 0x%04X" % (after, word))
+    value = target_value(memory, case.blocks, case.check, fill, case.algorithm)
+    why = refusals(case, found, memory, value)
+    os.mkdir(folder)
+    image = os.path.join(folder, "image.mhx")
+    with open(image, "wb") as handle:
+        handle.write(raw)
+    how = rng.choice(HOW)
+    out, source, before = "out.mhx", "image.mhx", None
+    if how == "existing":
+        before = b"S00600004844521B\nnot an image yet\n"
+        with open(os.path.join(folder, out), "wb") as handle:
+            handle.write(before)
+    elif how in ("symlink", "hardlink"):
+        if how == "symlink":
+            os.symlink("image.mhx", os.path.join(folder, out))
+        else:
+            os.link(image, os.path.join(folder, out))
+        before = raw
+    elif how in ("dot", "absolute"):
+        out, before = ("./image.mhx" if how == "dot" else image), raw
+    elif how == "missing":
+        out = os.path.join("missing", "out.mhx")
+    elif how == "pipe":
+        source = "/dev/stdin"
+    why += {"symlink": ["OUT is IN"], "hardlink": ["OUT is IN"], "dot": ["OUT is IN"], "absolute": ["OUT is IN"],
+            "missing": ["OUT's folder is missing"], "pipe": ["IN is a pipe"]}.get(how, [])
+    command = case.arguments(info, source, ["--fix=" + out] if how == "equals" else ["--fix", out])
+    done = subprocess.run(command, cwd=folder, capture_output=True, input=raw if how == "pipe" else None)
+    shown = "(cd %s && %s%s)" % (folder, shlex.join(command), " < image.mhx" if how == "pipe" else "")
+    with open(image, "rb") as handle:
+        if handle.read() != raw or (how == "symlink" and not os.path.islink(os.path.join(folder, out))):
+            return "the image read unchanged", "changed (exit %d, %r)" % (done.returncode, done.stderr[:200]), shown
+    path = os.path.join(folder, out)
+    if why:
+        written = open(path, "rb").read() if os.path.exists(path) else None
+        if done.returncode == 1 and done.stderr.startswith(b"mhxinfo: --fix: ") and written == before:
+            return None
+        return ("a refusal (%s): exit 1, mhxinfo: --fix: ..., OUT %s" % ("; ".join(why), "as it was" if before else "absent"),
+                "exit %d, %r, OUT %s" % (done.returncode, done.stderr[:200], "as it was" if written == before else
+                                         "absent" if written is None else "written"), shown)
+    statuses = (0, 2, 3) if address_zero_block(case) else (0,)
+    if done.returncode not in statuses or not os.path.exists(path):
+        return "exit %s, OUT written" % "/".join(map(str, statuses)), "exit %d, %r" % (done.returncode, done.stderr[:300]), shown
+    with open(path, "rb") as handle:
+        written = handle.read()
+    problem = check_out(case, raw, found, memory, value, written)
+    if problem:
+        return problem + (shown,)
+    survey = subprocess.run(case.arguments(info, path), capture_output=True, text=True, errors="replace")
+    try:
+        kinds = [w["kind"] for w in json.loads(survey.stdout)["warnings"]]
+    except (ValueError, KeyError, TypeError):
+        kinds = ["no report: %r" % survey.stdout[:80]]
+    if survey.returncode != done.returncode or (not address_zero_block(case) and (survey.returncode or kinds)):
+        return ("mhxinfo on OUT: exit %d as --fix, no warning" % done.returncode,
+                "exit %d, warnings %s" % (survey.returncode, kinds), shown)
+    if address_zero_block(case):
+        return None
+    copy = os.path.join(folder, "copy.mhx")
+    shutil.copy(path, copy)
+    summed = subprocess.run([mhxsum] + case.mhxsum_options(copy), capture_output=True, text=True, errors="replace")
+    said = re.findall(r"0x([0-9A-F]{4})", summed.stderr)
+    with open(copy, "rb") as handle:
+        same = handle.read() == written or case.big_endian
+    if summed.returncode != 0 or [int(v, 16) for v in said] != [value] or (case.check is not None and not same):
+        return ("mhxsum on a copy of OUT: 0x%04X%s" % (value, ", the copy unchanged" if case.check is not None else ""),
+                "exit %d, %r%s" % (summed.returncode, summed.stderr.strip()[:200], "" if same else ", the copy changed"),
+                shown + " && " + shlex.join([mhxsum] + case.mhxsum_options(copy)))
     return None
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("info", help="the mhxinfo to test")
+    parser.add_argument("--mhxsum", help="the mhxsum beside it (by default the one in mhxinfo's folder)")
     parser.add_argument("--count", type=int, default=3000)
     parser.add_argument("--seed", type=int, default=2028)
+    parser.add_argument("--keep", help="the folder to keep the cases that disagree in (by default a new one)")
     args = parser.parse_args()
+    mhxsum = args.mhxsum or os.path.join(os.path.dirname(os.path.abspath(args.info)),
+                                         "mhxsum" + os.path.splitext(args.info)[1])
     rng = random.Random(args.seed)
     work = tempfile.mkdtemp(prefix="mhxinfo-target-")
     kept = None
@@ -457,18 +766,26 @@ def main():
             with open(path, "wb") as handle:
                 handle.write(raw)
             run = subprocess.run(case.arguments(args.info, path), capture_output=True, text=True, errors="replace")
-            result = compare(case, raw, run) or check_fix(case, raw, run, work)
+            folders = [os.path.join(work, "fix%d" % n), os.path.join(work, "direct%d" % n)]
+            result = compare(case, raw, run) or check_fix(case, raw, run, folders[0]) or \
+                check_direct(case, raw, folders[1], args.info, mhxsum, rng)
             if result is None:
                 continue
             wrong += 1
-            kept = kept or tempfile.mkdtemp(prefix="mhxinfo-target-wrong-")
+            kept = kept or args.keep or tempfile.mkdtemp(prefix="mhxinfo-target-wrong-")
+            os.makedirs(kept, exist_ok=True)
             image = os.path.join(kept, "image%d.mhx" % n)
             shutil.copy(path, image)
-            print("%s\n  expected: %s\n  got:      %s" % (shlex.join(case.arguments(args.info, image)), *result))
+            for folder in folders:
+                if os.path.isdir(folder):
+                    shutil.copytree(folder, os.path.join(kept, os.path.basename(folder)), symlinks=True, dirs_exist_ok=True)
+            print("%s\n  expected: %s\n  got:      %s" % (shlex.join(case.arguments(args.info, image)), *result[:2]))
+            if len(result) > 2:
+                print("  run:      %s" % result[2].replace(work, kept))
     finally:
         shutil.rmtree(work)
-    print("%d images (seed %d): %s" % (args.count, args.seed, "%d disagree with the target model (images in %s)" % (
-        wrong, kept) if wrong else "mhxinfo's target value is the model's in every one"))
+    print("%d images (seed %d): %s" % (args.count, args.seed, "%d disagree with the target model (cases in %s)" % (
+        wrong, kept) if wrong else "mhxinfo's target value and --fix are the model's in every one"))
     return 1 if wrong else 0
 
 

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// imageFix.h -- mhxinfo --fix: a new image that a target accepts, made from the loader's image of the
+// one read. Every data record in file order, the last write winning; every block address the fill
+// byte where nothing was written; S2 records in address order, each address once, none across a
+// block boundary, the byte at address 0 in a record of its own; data outside the blocks kept; the
+// header, the termination and the line ends as they were; with -p the target's value in the check
+// word. It is written beside OUT under another name and renamed, so that OUT is either as it was or
+// whole. The image read is never written.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "cli/runSettings.h"
+#include "info/imageSurvey.h"
+#include "info/targetImage.h"
+
+// What a loader's reading of the whole file tells the fix, besides the loader's image itself.
+struct FixScan {
+    uint64_t u64Line;          // lines read
+    LoaderLineEnd lineEnd;     // the first line end: the one the new image's lines take
+    uint8_t u8HasHeader;
+    uint32_t u32HeaderChars;
+    char u8Header[u32MaxRecordChars];  // the first S0 line as it stands
+    char cTermination;         // '7', '8' or '9': the first termination record; 0 for none
+    uint32_t u32StartAddress;  // its start address
+    uint8_t u8HasCount;        // an S5 or S6 record: the new image gets one with its own count
+    uint64_t u64OfLength[256];  // data records loaded, by data length
+    uint64_t u64Reordered;     // data records that start below the end of the one before them
+    uint64_t u64PreviousEnd;
+    uint64_t u64Beyond;        // data records holding addresses above 0xFFFFFF
+    LineFact badDataSum;       // data records with a wrong checksum
+    LineFact unread;           // lines that would be data records but for a byte order mark, blanks or case
+    UnreadWhy unreadWhy;       // why the first of them is none
+    uint8_t u8Known;           // the whole file was read
+};
+
+// The facts that decide whether --fix writes an image, from wherever they are known.
+struct FixFacts {
+    uint32_t u32Unread;
+    uint64_t u64UnreadLine;
+    uint32_t u32BadDataSums;
+    uint64_t u64BadSumLine;
+    uint8_t u8BadSumsAllowed;
+    uint8_t u8CheckWordHoldsData;  // program data the fix would write over, and not allowed
+    uint32_t u32EmptyBlock;        // 1-based: the first block no record writes a byte of (not allowed); 0 none
+};
+
+// Why --fix would write nothing, as the message it prints (without "mhxinfo: --fix: " and the
+// line end), into u8Text; false when it would write.
+bool fixRefusal(const FixFacts& facts, const RunSettings& settings, char* pcText, uint32_t u32TextBytes);
+
+// What the fix wrote.
+struct FixSummary {
+    const char* pcOut;
+    uint64_t u64Records;       // data records, S2 and S3
+    uint32_t u32RecordBytes;   // the data bytes of a whole record
+    uint8_t u8AddressZero;     // the byte at address 0 is a one-byte record of its own
+    uint64_t u64KeptBeyond;    // S3 records above 0xFFFFFF kept
+    uint64_t u64Filled;        // block addresses no record wrote, now the fill byte
+    uint64_t u64Reordered;     // records of the image read that were out of address order
+    uint64_t u64Replaced;      // bytes whose earlier value a later record replaced
+    uint8_t u8Fill;
+    uint8_t u8Patched;         // with -p: the check word holds the value
+    uint32_t u32CheckAddress;
+    uint16_t u16Value;         // the target's value of the image read
+    uint8_t u8BigEndian;
+};
+
+constexpr uint32_t u32MaxFixPath = 4096;
+struct ImageFix {
+    FixScan scan;
+    FixSummary summary;
+    LoaderRecord record;
+    const char* pcLineEnd;
+    char u8TempName[u32MaxFixPath + 32];
+    FILE* pfOut;
+    uint8_t u8WriteFailed;
+    uint32_t u32OutUsed;
+    char u8Out[1u << 16];
+};
+
+// Reads pfFile from its start as a loader does: every data record into target (a load pass that
+// keeps the loader's bytes of the whole 24-bit space), and the scan's facts. Ends the pass: the
+// target's value is known when the file could be read. Returns 0, or 1 when it could not.
+int scanForFix(ImageFix& fix, TargetImage& target, FILE* pfFile, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut);
+
+// The facts of a scan that decide whether the fix writes.
+// The facts of a scan that decide whether the fix writes, but the check word's (the caller's).
+void fixFactsOfScan(const ImageFix& fix, const TargetImage& target, const RunSettings& settings, bool bAllowBadSums,
+                    bool bAllowEmptyBlocks, FixFacts& facts);
+
+// Writes the new image at pcOut from a scan of pfFile (open, at any position) and the loader's image
+// in target: the target's value in the check word with -p, high byte first with bBigEndian. Leaves
+// the summary. Returns 0, or 1 after printing why nothing was written.
+int writeFixedImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunSettings& settings, const char* pcOut,
+                    bool bBigEndian);
