@@ -345,8 +345,8 @@ static void ruleUnreadRecordLine(RuleContext& rules) {
     char u8Text[512];
     snprintf(u8Text, sizeof(u8Text),
              "%u line%s that would be data records but for what stands before them or their case (the first, line "
-             "%llu, has %s and would hold 0x%llX-0x%llX): mhxsum does not read them, and the fix for all would fill "
-             "over their data; no command: correct them by hand",
+             "%llu, has %s and would hold 0x%llX-0x%llX): mhxsum does not read them, and a rewrite would lose their "
+             "data; no command: correct them by hand",
              survey.unreadRecordLine.u32Count, plural(survey.unreadRecordLine.u32Count),
              static_cast<unsigned long long>(survey.unreadRecordLine.u64FirstLine), unreadWords(survey.firstUnreadWhy),
              static_cast<unsigned long long>(survey.u64UnreadFirst), static_cast<unsigned long long>(survey.u64UnreadLast));

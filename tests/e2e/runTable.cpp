@@ -444,7 +444,7 @@ const InfoCase infoCases[] = {
          "warning: block 1: 65 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them\n"
          "  fix: srec_cat wordend.mhx -fill 0xFF 0x10000 0x14000 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
          "warning: a target computes 0x462F, not mhxsum's 0xF6FC: the target reads 65 bytes that mhxsum counts otherwise or not at all, the first at 0x1007F; the warnings of the causes say what to change\n"
-         "fix all: srec_cat wordend.mhx -fill 0xFF 0x10000 0x14000 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
+         "fix all: mhxinfo --fix fixed.mhx -ran 10000,13FFF -mhx wordend.mhx\n",
      "", 2},
     {"out_of_order", {"-ran", "1000,101F", "-mhx", "order.mhx"},
      {{"order.mhx", HDR + rec(0x1010, D16) + rec(0x1000, D16) + END}},
@@ -473,7 +473,7 @@ const InfoCase infoCases[] = {
          "warning: a target computes 0x8D2B, not mhxsum's 0x7842: the target reads 16 bytes that mhxsum counts otherwise or not at all, the first at 0x1000; the warnings of the causes say what to change\n"
          "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them\n"
          "  fix: srec_cat -multiple order.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
-         "fix all: srec_cat -multiple order.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
+         "fix all: mhxinfo --fix fixed.mhx -ran 1000,101F -mhx order.mhx\n",
      "", 2},
     {"s1_records", {"-ran", "1000,101F", "-mhx", "s1.s19"},
      {{"s1.s19", HDR + s1rec(0x1000, D16) + rec(0x1010, D16) + END}},
@@ -500,7 +500,7 @@ const InfoCase infoCases[] = {
          "warning: block 1: 16 bytes in S1 or S3 records, which mhxsum does not read; convert them to S2\n"
          "  fix: srec_cat s1.s19 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
          "warning: a target computes 0x8D2B, not mhxsum's 0x7842: the target reads 16 bytes that mhxsum counts otherwise or not at all, the first at 0x1000; the warnings of the causes say what to change\n"
-         "fix all: srec_cat s1.s19 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
+         "fix all: mhxinfo --fix fixed.mhx -ran 1000,101F -mhx s1.s19\n",
      "", 2},
     {"holes", {"-ran", "1000,101F", "-mhx", "holes.mhx"},
      {{"holes.mhx", HDR + rec(0x1000, D16.substr(0, 16)) + rec(0x1010, D16) + END}},
@@ -525,7 +525,7 @@ const InfoCase infoCases[] = {
          "warning: block 1: 8 bytes in 1 hole, which mhxsum skips and a target reads as 0xFF; fill them\n"
          "  fix: srec_cat holes.mhx -fill 0xFF 0x1000 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n"
          "warning: a target computes 0xC596, not mhxsum's 0xDE6A: the target reads 8 bytes that mhxsum counts otherwise or not at all, the first at 0x1008; the warnings of the causes say what to change\n"
-         "fix all: srec_cat holes.mhx -fill 0xFF 0x1000 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 -Output_Block_Alignment\n",
+         "fix all: mhxinfo --fix fixed.mhx -ran 1000,101F -mhx holes.mhx\n",
      "", 2},
     {"record_at_address_zero", {"-ran", "2,1F", "-mhx", "zero.mhx"},
      {{"zero.mhx", HDR + rec(0, D16) + rec(0x10, D16) + END}},
@@ -587,7 +587,7 @@ const InfoCase infoCases[] = {
          "warning: block 2: 16 bytes not counted: line 2 holds the last address of block 1 and reaches into block 2, and a record completes one block only; cut the records at block boundaries\n"
          "  fix: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
          "warning: a target computes 0x8D2B, not mhxsum's 0x7842: the target reads 16 bytes that mhxsum counts otherwise or not at all, the first at 0x1010; the warnings of the causes say what to change\n"
-         "fix all: srec_cat cut.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
+         "fix all: mhxinfo --fix fixed.mhx -ran 1000,100F,1010,101F -mhx cut.mhx\n",
      "", 2},
     {"check_word_twice_and_not_held", {"-ran", "1000,1003", "-mhx", "twice.mhx", "-p", "1002"},
      {{"twice.mhx", HDR + rec(0x1000, "1122") + rec(0x1002, "FFFF") + rec(0x1002, "FFFF") + END}},
@@ -618,7 +618,7 @@ const InfoCase infoCases[] = {
          "  fix: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment\n"
          "warning: the check word at 0x1002 holds 0xFFFF as a loader leaves it (low byte first), not the target's value 0x296D: a target rejects the image; patch a copy\n"
          "  fix: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment && mhxsum -ran 1000,1003 -p 1002 -mhx fixed.mhx\n"
-         "fix all: srec_cat -multiple twice.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=4 -Output_Block_Alignment && mhxsum -ran 1000,1003 -p 1002 -mhx fixed.mhx\n",
+         "fix all: mhxinfo --fix fixed.mhx -ran 1000,1003 -mhx twice.mhx -p 1002\n",
      "", 3},
     {"wrong_checksum", {"-ran", "1000,100F", "-mhx", "badsum.mhx"},
      {{"badsum.mhx", HDR + rec(0x1000, D16).substr(0, 42) + "00\r\n" + END}},
@@ -643,7 +643,7 @@ const InfoCase infoCases[] = {
          "  wrong checksums: 1, the first at line 2\n"
          "warning: 1 record with a wrong checksum, the first at line 2; mhxsum does not check them, but a loader rejects them: if the data are right, the fix writes fresh checksums; if not, rebuild the image\n"
          "  fix: srec_cat badsum.mhx -ignore-checksums -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
-         "fix all: srec_cat badsum.mhx -ignore-checksums -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
+         "fix all: none (1 data record with a wrong checksum (the first at line 2): the data may be damaged; rebuild the image, or, if the data are right, --allow bad_checksum)\n",
      "", 2},
     {"overlapping_records_counted_twice", {"-ran", "1000,1005", "-mhx", "overlap.mhx"},
      {{"overlap.mhx", HDR + rec(0x1000, "11223344") + rec(0x1002, "33445566") + END}},
@@ -671,7 +671,7 @@ const InfoCase infoCases[] = {
          "warning: a target computes 0x9671, not mhxsum's 0xB73C: mhxsum counts 2 bytes more than once, where records overlap; the warnings of the causes say what to change\n"
          "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them\n"
          "  fix: srec_cat -multiple overlap.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=2 -Output_Block_Alignment\n"
-         "fix all: srec_cat -multiple overlap.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=2 -Output_Block_Alignment\n",
+         "fix all: mhxinfo --fix fixed.mhx -ran 1000,1005 -mhx overlap.mhx\n",
      "", 2},
     {"ctrl_z_with_more_after_it", {"-ran", "1000,100F", "-mhx", "ctrlz.mhx"},
      {{"ctrlz.mhx", HDR + rec(0x1000, D16) + "\x1A" + rec(0x1010, D16)}},
@@ -720,7 +720,7 @@ const InfoCase infoCases[] = {
          "  the last line has no line end\n"
          "warning: the last line, an S2 record, has no line end, so mhxsum does not read it; rewrite the image\n"
          "  fix: srec_cat nle.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
-         "fix all: srec_cat nle.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
+         "fix all: mhxinfo --fix fixed.mhx -ran 1000,100F -mhx nle.mhx\n",
      "", 2},
     {"record_for_a_block_already_complete", {"-ran", "1000,101F,2000,200F", "-mhx", "late.mhx"},
      {{"late.mhx", HDR + rec(0x1010, D16) + rec(0x1000, D16) + rec(0x2000, D16) + END}},
@@ -758,7 +758,7 @@ const InfoCase infoCases[] = {
          "warning: a target computes 0x7A3E, not mhxsum's 0x8D2B: the target reads 16 bytes that mhxsum counts otherwise or not at all, the first at 0x1000; the warnings of the causes say what to change\n"
          "warning: 1 record out of ascending address order, the first at line 3; the walk counts in file order: sort them\n"
          "  fix: srec_cat -multiple late.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n"
-         "fix all: srec_cat -multiple late.mhx -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment\n",
+         "fix all: mhxinfo --fix fixed.mhx -ran 1000,101F,2000,200F -mhx late.mhx\n",
      "", 2},
     {"clean_image_exit_0", {"-ran", "1000,100F", "-mhx", "clean.mhx"},
      {{"clean.mhx", HDR + rec(0x1000, D16) + END}},
@@ -1338,7 +1338,7 @@ std::vector<std::string> fixLines(const std::string& text, const std::string& pr
 // mhxinfo on the image that a fix left: fixed.mhx where the fix rewrote the image, else the image
 // itself, patched in place.
 Outcome reportAfterFix(const Case& before, const std::string& folder, const std::string& command, bool json) {
-    const bool rewritten = command.find(" -o fixed.mhx ") != std::string::npos;
+    const bool rewritten = command.find(" -o fixed.mhx ") != std::string::npos || command.find(" --fix fixed.mhx ") != std::string::npos;
     std::vector<std::string> args = before.args;
     std::string image;
     for (size_t i = 0; i + 1 < args.size(); i++)
@@ -1453,15 +1453,27 @@ TEST(InfoFixes, EveryFixRunAsPrintedEndsItsWarning) {
             ASSERT_EQ(all.size(), 1u) << row.name << ":\n" << text.out;
         }
         if (!all.empty() && all[0].rfind("none", 0) != 0) {
+            // mhxinfo --fix: the image it writes holds no warning left but those no rewrite ends, and
+            // mhxsum computes the target's value over it.
+            EXPECT_EQ(all[0].rfind(std::string(infoPath) + " --fix fixed.mhx ", 0), 0u) << row.name << ": " << all[0];
             const Outcome scratch = runRow(row, "", infoPath, infoPath, {});
-            EXPECT_EQ(system(("cd '" + scratch.base + "/w' && " + all[0] + " 2>/dev/null").c_str()), 0)
-                << row.name << ": " << all[0];
+            const int fixStatus = system(("cd '" + scratch.base + "/w' && " + all[0] + " >/dev/null 2>&1").c_str());
             const Outcome after = reportAfterFix(row, scratch.base + "/w", all[0], true);
             expectFixAnswersToTheTarget(row, scratch, after, all[0]);
+            const bool unending = std::any_of(kinds.begin(), kinds.end(), [](const auto& k) {
+                return k.first == "address_zero_in_block" || k.first == "option_value_cut";
+            });
+            if (!unending) {
+                EXPECT_EQ(fixStatus, 0) << row.name << ": " << all[0];
+                EXPECT_EQ(after.status, 0) << row.name << ": " << all[0] << "\n" << after.out;
+                const auto value = after.out.find("\"value\": "), target = after.out.find("\"target\": {\"value\": ");
+                ASSERT_NE(target, std::string::npos) << after.out;
+                EXPECT_EQ(after.out.substr(value + 9, after.out.find(',', value) - value - 9),
+                          after.out.substr(target + 20, after.out.find(',', target) - target - 20))
+                    << row.name << ": mhxsum's value over the new image is not the target's\n" << after.out;
+            }
             for (const auto& left : warningKinds(after.out))
-                EXPECT_FALSE(left.second) << row.name << ": " << left.first << " with a fix after " << all[0] << ":\n" << after.out;
-            const bool everyOneFixed = std::all_of(kinds.begin(), kinds.end(), [](const auto& k) { return k.second; });
-            if (everyOneFixed) EXPECT_EQ(after.status, 0) << row.name << ": " << all[0] << "\n" << after.out;
+                EXPECT_TRUE(!left.second || unending) << row.name << ": " << left.first << " with a fix after " << all[0] << ":\n" << after.out;
             removeScratch(after);
             removeScratch(scratch);
         }
@@ -1496,30 +1508,25 @@ TEST(InfoExit, StatusVerifiesAReleasedImage) {
          "warning: the check word at 0x101E holds 0x51E6 as a loader leaves it (low byte first), not the target's "
          "value 0x2CF4: a target rejects the image; no command: the check word holds what may be program data "
          "(check_word_not_blank)"},
-        // The fix for all fills the holes but stops before patching over what may be program data.
-        {"fix_all_stops_before_patching_over_program_data", {"-ran", "FF0,101F", "-p", "101E"},
+        // No fix for all writes over what may be program data.
+        {"fix_all_held_back_over_program_data", {"-ran", "FF0,101F", "-p", "101E"},
          HDR + rec(0x1000, D16) + rec(0x1010, D16) + END, 3,
-         "  it stops before patching: the check word holds what may be program data (check_word_not_blank)"},
-        // A block that holds address 0: mhxsum never counts the byte there, so no patch makes its
-        // value the target's; the fill of the check word starts no record at load address 0.
-        {"block_from_address_zero_gets_no_patch", {"-ran", "0,1F", "-p", "1E"},
+         "fix all: none (the check word at 0x101E holds what may be program data (neither the fill byte nor a check "
+         "value): check the -p address, or, to write over it, --allow check_word_not_blank)"},
+        {"fix_all_over_program_data_allowed", {"--allow", "check_word_not_blank", "-ran", "FF0,101F", "-p", "101E"},
+         HDR + rec(0x1000, D16) + rec(0x1010, D16) + END, 3,
+         "fix all: mhxinfo --fix fixed.mhx --allow check_word_not_blank -ran FF0,101F -p 101E -mhx f.mhx"},
+        // A block that holds address 0: the fix for all still gives the target its value.
+        {"block_from_address_zero_fixed_for_the_target", {"-ran", "0,1F", "-p", "1E"},
          HDR + rec(0, D16) + rec(0x10, D16.substr(0, 28)) + END, 3,
-         "fix all: srec_cat f.mhx -fill 0xFF 0x1E 0x20 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 "
-         "-Output_Block_Alignment"},
-        {"hole_fill_starts_after_address_zero", {"-ran", "0,1F"}, HDR + rec(0x10, D16) + END, 2,
-         "fix all: srec_cat f.mhx -fill 0xFF 0x1 0x20 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=32 "
-         "-Output_Block_Alignment"},
-        {"block_from_address_zero_no_patch_why", {"-ran", "0,1F", "-p", "1E"},
-         HDR + rec(0, D16) + rec(0x10, D16.substr(0, 28)) + END, 3,
-         "  it stops before patching: a block holds address 0, which mhxsum never counts (address_zero_in_block)"},
+         "fix all: mhxinfo --fix fixed.mhx -ran 0,1F -p 1E -mhx f.mhx"},
         // The target reads a hole as the fill byte whatever is allowed: a gate passes an image with
         // gaps only where the blocks leave them out (the first row) or they are filled.
         {"holes_allowed_still_rejected", {"--allow", "holes,target_differs", "-ran", "FF0,101F", "-p", "101E"}, patched,
          3, "  the target finds 0x51E6 (low byte first, 0xFF where no record writes): not its value, so it rejects the "
          "image"},
-        {"holes_not_allowed", {"-ran", "FF0,101F", "-p", "101E"}, patched, 3, "fix all: srec_cat f.mhx -fill 0xFF "
-         "0xFF0 0x1020 -o fixed.mhx -address-length=3 -crlf -Output_Block_Size=16 -Output_Block_Alignment && mhxsum "
-         "-ran FF0,101F -p 101E -mhx fixed.mhx"},
+        {"holes_not_allowed", {"-ran", "FF0,101F", "-p", "101E"}, patched, 3,
+         "fix all: mhxinfo --fix fixed.mhx -ran FF0,101F -p 101E -mhx f.mhx"},
         {"fill_00", {"--fill", "00", "-ran", "FF0,101F", "-p", "101E"}, patched, 3,
          "target: CRC16 0x731C (what a target reading its Flash computes; 0x00 where the image holds nothing): "
          "differs from mhxsum's value"},
@@ -1565,9 +1572,9 @@ TEST(InfoExit, StatusVerifiesAReleasedImage) {
         EXPECT_EQ(readFile(run.base + "/w/f.mhx"), row.image) << row.name;
         removeScratch(run);
     }
-    for (const std::string name : {"my image.mhx", "-image.mhx"}) {
+    for (const std::string name : {"my image.mhx", "-image.mhx", "it's.mhx"}) {
         const Case c{"quoted", {"-ran", "FF0,101F", "-mhx", name}, {{name, patched}}, "", 0, {}};
-        const Outcome run = runRow(c, "", infoPath, "mhxinfo", {});
+        const Outcome run = runRow(c, "", infoPath, infoPath, {});
         const auto all = fixLines(run.out, "fix all: ");
         ASSERT_EQ(all.size(), 1u) << run.out;
         EXPECT_EQ(system(("cd '" + run.base + "/w' && " + all[0] + " 2>/dev/null").c_str()), 0) << all[0];
@@ -1658,9 +1665,10 @@ TEST(InfoTexts, SayWhatHoldsAnAddressAndWhyNothingIsRead) {
         {"record_lines_not_read", {"-ran", "1000,102F"},
          "\xEF\xBB\xBF" + rec(0x1000, D16) + rec(0x1010, D16) + " \t" + rec(0x1020, D16) + "s" + rec(0x1020, D16).substr(1) + END,
          {"warning: 3 lines that would be data records but for what stands before them or their case (the first, line 1, "
-          "has a UTF-8 byte order mark before it and would hold 0x1000-0x100F): mhxsum does not read them, and the fix "
-          "for all would fill over their data; no command: correct them by hand\n",
-          "\nfix all: none (correct the lines that look like records by hand first: a fill would write over their data)\n"},
+          "has a UTF-8 byte order mark before it and would hold 0x1000-0x100F): mhxsum does not read them, and a "
+          "rewrite would lose their data; no command: correct them by hand\n",
+          "\nfix all: none (3 lines would be data records but for what stands before them or their case (the first at "
+          "line 1): a loader does not read them, and the new image would lose their data; correct them by hand)\n"},
          {}},
         {"blanks_first", {"-ran", "1000,101F"}, HDR + rec(0x1000, D16) + "  " + rec(0x1010, D16) + END,
          {"the first, line 3, has blanks before it and would hold 0x1010-0x101F"}, {}},

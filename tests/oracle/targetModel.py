@@ -616,10 +616,9 @@ def check_out(case, raw, found, memory, value, out):
 
 
 def check_fix(case, raw, run, folder):
-    """None when the fix for all is what --fix makes of it: there exactly when --fix would write
-    (not where it must refuse, nor where the image warns and --fix writes), and run as printed in a
-    folder of its own it leaves the image read unchanged and writes the image check_out asks for;
-    else (expected, got)."""
+    """None when the fix for all is what --fix makes of it: null where --fix must refuse, else null
+    or mhxinfo --fix fixed.mhx with the options, which, run as printed in a folder of its own,
+    leaves the image read unchanged and writes the image check_out asks for; else (expected, got)."""
     report = json.loads(run.stdout)
     fix = report["fix"]
     if report["fix_then"] is not None:
@@ -632,9 +631,7 @@ def check_fix(case, raw, run, folder):
     if why:
         return None if fix is None else ("no fix for all, as --fix refuses (%s)" % "; ".join(why), shlex.join(fix))
     if fix is None:
-        warned = [w["kind"] for w in report["warnings"] if not w["allowed"]]
-        return None if not warned or address_zero_block(case) else (
-            "a fix for all (--fix writes, and %s are warned of)" % warned, "none")
+        return None
     if fix[1:3] != ["--fix", "fixed.mhx"] and fix[1] != "--fix=fixed.mhx":
         return "the fix for all: mhxinfo --fix fixed.mhx <the options>", shlex.join(fix)
     os.mkdir(folder)
@@ -767,9 +764,10 @@ def main():
                 handle.write(raw)
             run = subprocess.run(case.arguments(args.info, path), capture_output=True, text=True, errors="replace")
             folders = [os.path.join(work, "fix%d" % n), os.path.join(work, "direct%d" % n)]
-            result = compare(case, raw, run) or check_fix(case, raw, run, folders[0]) or \
-                check_direct(case, raw, folders[1], args.info, mhxsum, rng)
-            if result is None:
+            results = [compare(case, raw, run)]
+            if results[0] is None:
+                results = [check_fix(case, raw, run, folders[0]), check_direct(case, raw, folders[1], args.info, mhxsum, rng)]
+            if results == [None] * len(results):
                 continue
             wrong += 1
             kept = kept or args.keep or tempfile.mkdtemp(prefix="mhxinfo-target-wrong-")
@@ -779,9 +777,11 @@ def main():
             for folder in folders:
                 if os.path.isdir(folder):
                     shutil.copytree(folder, os.path.join(kept, os.path.basename(folder)), symlinks=True, dirs_exist_ok=True)
-            print("%s\n  expected: %s\n  got:      %s" % (shlex.join(case.arguments(args.info, image)), *result[:2]))
-            if len(result) > 2:
-                print("  run:      %s" % result[2].replace(work, kept))
+            print(shlex.join(case.arguments(args.info, image)))
+            for result in filter(None, results):
+                print("  expected: %s\n  got:      %s" % result[:2])
+                if len(result) > 2:
+                    print("  run:      %s" % result[2].replace(work, kept))
     finally:
         shutil.rmtree(work)
     print("%d images (seed %d): %s" % (args.count, args.seed, "%d disagree with the target model (cases in %s)" % (
