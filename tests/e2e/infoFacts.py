@@ -161,11 +161,13 @@ ROWS = [
     ("value_held_by_the_patched_record_only", ["-ran", "1000,1003", "-p", "1002"],
      HDR + s2data(0x1000, "11226D29") + s2data(0x1002, "FFFF") + END,
      {"check_word.holds_value": False, "exit_status": 3}, {"status": 3}),
-    # srec_cat cannot read an S2 line that is no record: no rewrite is offered, and so no patch
-    # either (a patch goes into the copy a rewrite writes, never into the image read).
+    # srec_cat cannot read an S2 line that is no record: no srec_cat rewrite is offered, and so no
+    # patch either (a patch goes into the copy a rewrite writes, never into the image read); a
+    # loader skips the line as mhxinfo --fix does, and that is the fix for all.
     ("no_rewrite_where_srec_cat_cannot_read", ["-ran", "1000,101F", "-p", "101E"],
      HDR + s2(0x1000, 8) + "S2050010GG00\r\n" + s2data(0x1010, "000102030405060708090A0B0C0DFFFF") + END,
-     {"warning:holes.fix": None, "warning:value_not_held.fix": None, "fix": None}),
+     {"warning:holes.fix": None, "warning:value_not_held.fix": None,
+      "fix": ["mhxinfo", "--fix", "fixed.mhx", "-ran", "1000,101F", "-p", "101E", "-mhx", "f.mhx"], "fix_then": None}),
     # Block 1's last address is held (read after block 1 was complete): the record that
     # completed it holds bytes of block 2, which a rewrite cut at the boundary mends; no fill.
     ("completing_record_without_a_fill_where_the_last_address_is_held", ["-ran", "1000,100F,1010,101F"],

@@ -206,13 +206,16 @@ class Folder:
             os.remove(os.path.join(self.log, name))
         before = sorted(os.listdir(self.work))
         env = dict(os.environ, PATH=self.tools + os.pathsep + os.environ["PATH"], FIX_LOG=self.log)
-        status = subprocess.run([b"sh", b"-c", line], cwd=self.work, env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60).returncode
+        done = subprocess.run([b"sh", b"-c", line], cwd=self.work, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60)
         calls = {}
         for name in os.listdir(self.log):
             with open(os.path.join(self.log, name), "rb") as handle:
                 calls[name] = handle.read().split(b"\0")[:-1]
-        return status, calls, sorted(os.listdir(self.work)) != before
+        made = [name for name in os.listdir(self.work) if name not in before]
+        for name in made:
+            os.remove(os.path.join(self.work, name))
+        return done.returncode, calls, made, done.stdout
 
 
 def check_fixes(folder, text, report, image, where, failures):
@@ -226,7 +229,15 @@ def check_fixes(folder, text, report, image, where, failures):
         failures.append("%s: %d fix lines in text, %d fixes in JSON" % (where, len(lines), len(fixes)))
         return
     for line, commands in zip(lines, fixes):
-        status, calls, changed = folder.run_fix(line)
+        status, calls, made, out = folder.run_fix(line)
+        if os.path.basename(commands[0][0]) == b"mhxinfo" or os.path.basename(commands[0][0]) == "mhxinfo":
+            # The fix for all is mhxinfo itself: run, it writes fixed.mhx and says so, whatever the names.
+            # (and the procedure file, where -d names one).
+            if (status not in (0, 2) or "fixed.mhx" not in made or any(m != "fixed.mhx" and not m.endswith(".pro") for m in made)
+                    or not out.startswith(b"wrote fixed.mhx: ")):
+                failures.append("%s: %r ran with status %d, made %r" % (where, line, status, made))
+            continue
+        changed = bool(made)
         if status != 0 or changed:
             failures.append("%s: %r ran with status %d%s" % (where, line, status, ", and made files" if changed else ""))
             continue
