@@ -1583,6 +1583,122 @@ TEST(InfoExit, StatusVerifiesAReleasedImage) {
     }
 }
 
+// mhxinfo --fix OUT: the image it writes, byte for byte, or its refusal, exactly. Where a row patches
+// low byte first, OUT must be what mhxsum's own patch makes of the expected image with the check word
+// blank: the value comes from mhxsum's walk over the filled, sorted image, not from mhxinfo.
+TEST(InfoFix, WritesTheLoadersImageFilledSortedAndPatchedOrRefuses) {
+    if (!tool().launcher.empty()) GTEST_SKIP() << "mhxinfo runs natively only";
+    const std::string FF16 = std::string(32, 'F');
+    const std::string sorted = HDR + rec(0x1020, D16) + rec(0x1000, D16) + END;
+    const std::string sortedOut = HDR + rec(0x1000, D16) + rec(0x1010, FF16) + rec(0x1020, D16) + rec(0x1030, FF16) + END;
+    const std::string lf = "S00600004844521B\n" + rec(0x1020, D16, "\n") + rec(0x1000, D16, "\n") + "S9031000EC\n";
+    const std::string lfOut = "S00600004844521B\n" + rec(0x1000, D16, "\n") + rec(0x1010, FF16, "\n") + rec(0x1020, D16, "\n") +
+                              rec(0x1030, FF16, "\n") + "S804001000EB\n";
+    const std::string badSum = HDR + rec(0x1000, D16) + rec(0x1010, D16).replace(42, 2, "00") + END;
+    const struct {
+        const char* name;
+        std::vector<std::string> args;  // after --fix OUT
+        std::vector<FileBytes> files;
+        int status;
+        std::string err;
+        std::string out;                // OUT's bytes, MISSING, or (patchedBy set) before mhxsum's patch
+        bool patchedByMhxsum = false;
+        std::string says = "";          // a line of standard output
+    } rows[] = {
+        // Sorted, each hole filled, the check word patched; the header and termination kept.
+        {"sorts_fills_and_patches", {"-ran", "1000,103F", "-p", "103E", "-mhx", "f.mhx"}, {{"f.mhx", sorted}}, 0, "",
+         sortedOut, true, "  records out of address order in the image read: 1"},
+        {"counts_the_bytes_filled", {"-ran", "1000,103F", "-p", "103E", "-mhx", "f.mhx"}, {{"f.mhx", sorted}}, 0, "",
+         sortedOut, true, "  block bytes no record wrote, now 0xFF: 30"},
+        // LF line ends stay LF; an S9 termination becomes S8 with its start address.
+        {"line_ends_and_termination_kept", {"-ran", "1000,103F", "-p", "103E", "-mhx", "f.mhx"}, {{"f.mhx", lf}}, 0, "",
+         lfOut, true},
+        // The last write wins: an S1 record, then an S2 record over part of it, become one S2 run.
+        {"last_write_wins_s1_becomes_s2", {"-ran", "1000,101F", "-p", "101E", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + s1rec(0x1000, D16) + rec(0x1008, "ABCD") + rec(0x1010, D16.substr(0, 28)) + END}}, 0, "",
+         HDR + rec(0x1000, "0011223344556677ABCDAABBCCDDEEFF") + rec(0x1010, D16.substr(0, 28) + "FFFF") + END, true,
+         "  bytes a later record wrote again with another value (the last one kept): 2"},
+        // A block that is not aligned to the record length: one short record at each edge, no more.
+        {"block_not_aligned", {"-ran", "1003,1024", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x1000, D16) + rec(0x1010, D16) + rec(0x1020, "0102030405") + END}}, 0, "",
+         HDR + rec(0x1000, "001122") + rec(0x1003, D16.substr(6)) + rec(0x1010, D16) + rec(0x1020, "0102030405") + END},
+        // Data outside the blocks stay where they are: S2 below 0x1000000, S3 above as it was.
+        {"data_outside_the_blocks_kept", {"-ran", "1000,100F", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + anyRec("S3", 4, 0x1000000, "CAFE") + rec(0x2000, D16) + rec(0x1000, D16) + END}}, 0, "",
+         HDR + rec(0x1000, D16) + rec(0x2000, D16) + anyRec("S3", 4, 0x1000000, "CAFE") + END,
+         false, "  above 0xFFFFFF: 1 records kept as S3 records, which mhxsum does not read"},
+        // Address 0: its byte alone in a one-byte record, which mhxsum does not read; the block keeps
+        // warning of it, so the exit status stays 2.
+        {"address_zero_alone", {"-ran", "0,1F", "-mhx", "f.mhx"}, {{"f.mhx", HDR + rec(0, D16) + rec(0x10, D16) + END}}, 2, "",
+         HDR + rec(0, "00") + rec(1, D16.substr(2)) + rec(0x10, D16) + END, false,
+         "  address 0: its byte in a record of its own at load address 0, which mhxsum does not read"},
+        // A count record gets the new image's count.
+        {"count_record_recounted", {"-ran", "1000,101F", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x1000, D16) + anyRec("S5", 2, 7, "") + END}}, 0, "",
+         HDR + rec(0x1000, D16) + rec(0x1010, FF16) + anyRec("S5", 2, 2, "") + END},
+        // A target that reads the check word high byte first.
+        {"big_endian", {"--big-endian", "-ran", "1000,101F", "-p", "101E", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x1000, D16) + rec(0x1010, D16.substr(0, 28)) + END}}, 0, "",
+         HDR + rec(0x1000, D16) + rec(0x1010, "00112233445566778899AABBCCDD51E6") + END, false,
+         "  check word 0x101E: the target's value 0x51E6, high byte first"},
+        // An OUT that exists is replaced whole.
+        {"replaces_an_older_out", {"-ran", "1000,101F", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x1000, D16) + rec(0x1010, D16) + END}, {"out.mhx", "older"}}, 0, "",
+         HDR + rec(0x1000, D16) + rec(0x1010, D16) + END},
+        {"bad_checksum_allowed", {"--allow", "bad_checksum", "-ran", "1000,101F", "-mhx", "f.mhx"}, {{"f.mhx", badSum}}, 0, "",
+         HDR + rec(0x1000, D16) + rec(0x1010, D16) + END},
+        {"block_without_data_allowed", {"--allow", "block_without_data", "-ran", "1000,100F,2000,2003", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x1000, D16) + END}}, 0, "", HDR + rec(0x1000, D16) + rec(0x2000, "FFFFFFFF") + END},
+
+        // Refusals: a message, exit status 1, no OUT.
+        {"out_is_the_image_read", {"-ran", "1000,101F", "-mhx", "./out.mhx"}, {{"out.mhx", sorted}}, 1,
+         "mhxinfo: --fix: out.mhx is the image read, which the fix never writes: name another file\n", sorted},
+        {"check_word_holds_program_data", {"-ran", "1000,101F", "-p", "101E", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x1000, D16) + rec(0x1010, D16) + END}}, 1,
+         "mhxinfo: --fix: the check word at 0x101E holds what may be program data (neither the fill byte nor a check "
+         "value): check the -p address, or, to write over it, --allow check_word_not_blank\n", MISSING},
+        {"unread_record_line", {"-ran", "1000,101F", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x1000, D16) + "\xEF\xBB\xBF" + rec(0x1010, D16) + END}}, 1,
+         "mhxinfo: --fix: 1 line would be data records but for what stands before them or their case (the first at line "
+         "3): a loader does not read them, and the new image would lose their data; correct them by hand\n", MISSING},
+        {"bad_checksum", {"-ran", "1000,101F", "-mhx", "f.mhx"}, {{"f.mhx", badSum}}, 1,
+         "mhxinfo: --fix: 1 data record with a wrong checksum (the first at line 3): the data may be damaged; rebuild "
+         "the image, or, if the data are right, --allow bad_checksum\n", MISSING},
+        {"block_without_data", {"-ran", "1000,100F,2000,2003", "-mhx", "f.mhx"}, {{"f.mhx", HDR + rec(0x1000, D16) + END}}, 1,
+         "mhxinfo: --fix: no record writes a byte of block 2 (0x2000-0x2003): its addresses are likely in another "
+         "address space, and a value over it would cover filler only; check -ran, or, to fill it, --allow "
+         "block_without_data\n", MISSING},
+        {"out_folder_missing", {"-ran", "1000,101F", "-mhx", "f.mhx"}, {{"f.mhx", sorted}}, 1,
+         "mhxinfo: --fix: cannot write no/out.mhx\n", MISSING},
+    };
+    for (const auto& row : rows) {
+        const std::string outName = std::string(row.name) == "out_folder_missing" ? "no/out.mhx" : "out.mhx";
+        std::vector<std::string> args = {"--fix", outName};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const Case c{row.name, args, row.files, "", 0, {}};
+        const Outcome run = runRow(c, "", infoPath, "mhxinfo", {});
+        EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.out << run.err;
+        EXPECT_EQ(run.err, row.err) << row.name;
+        std::string want = row.out;
+        if (row.patchedByMhxsum) {
+            std::vector<std::string> mhxsumArgs(row.args.begin(), row.args.end());
+            const Case patch{row.name, mhxsumArgs, {{"f.mhx", row.out}}, "", 0, {}};
+            const Outcome patched = runRow(patch, "", toolPath, "mhxsum", {});
+            EXPECT_EQ(patched.status, 0) << row.name << ": mhxsum " << patched.err;
+            want = readFile(patched.base + "/w/f.mhx");
+            EXPECT_NE(want, row.out) << row.name << ": mhxsum patched nothing";
+            removeScratch(patched);
+        }
+        if (row.name != std::string("out_is_the_image_read")) EXPECT_EQ(readFile(run.base + "/w/" + outName), want) << row.name;
+        for (const auto& f : row.files)
+            if (f.name != "out.mhx" || row.status == 1) EXPECT_EQ(readFile(run.base + "/w/" + f.name), f.bytes) << row.name << ": " << f.name;
+        if (!row.says.empty()) EXPECT_NE(("\n" + run.out).find("\n" + row.says + "\n"), std::string::npos) << row.name << "\n" << run.out;
+        // Nothing half-written is left beside OUT.
+        EXPECT_EQ(system(("ls '" + run.base + "/w' | grep -q '\\.tmp$'").c_str()) == 0, false) << row.name;
+        removeScratch(run);
+    }
+}
+
 // Where mhxsum ends with status 1 and no message, mhxinfo says why, exactly; and it warns of an
 // options file's last word that is an option, which mhxsum reads only as a value.
 TEST(InfoOptions, SilentEndsAreExplainedAndALastOptionWordWarned) {
