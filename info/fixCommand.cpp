@@ -67,11 +67,13 @@ bool buildFixAll(const InfoFacts& facts, FixCommand& command) {
     command.u32Arguments = 0;
     command.u32TextUsed = 0;
     const char* pcProgram = facts.s32Arguments > 0 && facts.ppcArguments[0] != nullptr ? facts.ppcArguments[0] : "mhxinfo";
+    // A Windows build runs under Windows' command line, whatever name it was called by.
 #ifdef _WIN32
-    command.u8Windows = 1;
+    const bool bWindowsBuild = true;
 #else
-    command.u8Windows = namesWindowsProgram(pcProgram);
+    const bool bWindowsBuild = false;
 #endif
+    command.u8Windows = bWindowsBuild || namesWindowsProgram(pcProgram);
     if (static_cast<uint32_t>(facts.s32Arguments) + 3 > u32MaxFixArguments) return false;
     command.pcArgument[command.u32Arguments++] = pcProgram;
     command.pcArgument[command.u32Arguments++] = "--fix";

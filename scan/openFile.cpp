@@ -10,7 +10,9 @@
 #include <io.h>       // _access, _open, _get_osfhandle
 #include <process.h>  // _getpid
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>  // GetFileInformationByHandle, MoveFileExA
 #else
 #include <unistd.h>  // access, getpid
