@@ -135,9 +135,23 @@ for entry in "64KiB 10000 5" "1MiB 100000 2" "16MiB 1000000 1"; do
 r = json.load(open(sys.argv[1]))["results"]
 print(" ".join("%.1f" % (1000 * statistics.median(x["times"])) for x in r))' "$work/explain.json")
     explain_backwards=$(peak "$info" --explain 1234 -ran "0,$last" -mhx "$work/backwards.mhx")
+    # --fix beside srec_cat doing the same job: read, sort, fill the block, write S2 records of the
+    # image's length (20 bytes) with CR LF.
+    fix=("$info" --fix "$work/fixed.mhx" -ran "0,$last" -mhx "$image")
+    srec_fix=(srec_cat "$image" -fill 0xFF 0 "0x$bytes" -o "$work/srec-fixed.mhx" -address-length=3 -crlf -Output_Block_Size=20)
+    hyperfine -N --style none --runs 10 --warmup 1 -i --export-json "$work/fix.json" \
+      -n "mhxinfo --fix" "${fix[*]}" -n "srec_cat" "${srec_fix[*]}" >/dev/null 2>&1 ||
+      { echo "hyperfine failed on --fix" >&2; exit 1; }
+    fix_times=$(python3 -c 'import json, statistics, sys
+r = json.load(open(sys.argv[1]))["results"]
+print(" ".join("%.1f" % (1000 * statistics.median(x["times"])) for x in r))' "$work/fix.json")
+    fix_peak=$(peak "${fix[@]}")
   fi
 done
 
+read -r fix_ms srec_fix_ms <<<"$fix_times"
+echo "mhxinfo --fix on the 16 MiB image: median $fix_ms ms; srec_cat sorting, filling and writing the same: $srec_fix_ms ms" \
+  "($(python3 -c "print('%.1f' % ($srec_fix_ms / $fix_ms))") times as fast); peak RSS $fix_peak KiB"
 python3 - "$backwards" "$backwards_page" "$forwards_page" "$explain_times" "$explain_backwards" "${rows[@]}" <<'PY'
 import json, statistics, sys
 backwards, backwards_page, forwards_page = sys.argv[1], sys.argv[2], sys.argv[3]

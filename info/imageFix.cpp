@@ -197,33 +197,47 @@ static void putLine(ImageFix& fix, const char* pcText, uint32_t u32Chars) {
     endLine(fix, u32Chars);
 }
 
+// Two upper-case hex digits for each byte value.
+struct HexPairTable {
+    char u8Pair[256][2];
+};
+static constexpr HexPairTable makeHexPairTable() {
+    HexPairTable table{};
+    const char pcDigits[] = "0123456789ABCDEF";
+    for (uint32_t u32Byte = 0; u32Byte < 256; u32Byte++) {
+        table.u8Pair[u32Byte][0] = pcDigits[u32Byte >> 4];
+        table.u8Pair[u32Byte][1] = pcDigits[u32Byte & 15];
+    }
+    return table;
+}
+static constexpr HexPairTable hexPairs = makeHexPairTable();
+
 // A record of type cType: u32AddressBytes bytes of u64Address, then u32Count bytes of pu8Data, with
 // its count and checksum.
 static void putRecord(ImageFix& fix, char cType, uint32_t u32AddressBytes, uint64_t u64Address, const uint8_t* pu8Data,
                       uint32_t u32Count) {
-    static const char pcDigits[] = "0123456789ABCDEF";
     char* pcLine = lineRoom(fix);
     pcLine[0] = 'S';
     pcLine[1] = cType;
-    uint32_t u32At = 2;
+    char* pcAt = pcLine + 2;
     const uint32_t u32RecordCount = u32AddressBytes + u32Count + 1;
     uint32_t u32Sum = u32RecordCount;
-    const auto putByte = [&](uint32_t u32Byte) {
-        pcLine[u32At++] = pcDigits[u32Byte >> 4];
-        pcLine[u32At++] = pcDigits[u32Byte & 15];
-    };
-    putByte(u32RecordCount);
+    memcpy(pcAt, hexPairs.u8Pair[u32RecordCount], 2);
+    pcAt += 2;
     for (uint32_t u32Byte = u32AddressBytes; u32Byte-- > 0;) {
         const uint32_t u32Part = static_cast<uint32_t>(u64Address >> (8 * u32Byte)) & 0xFF;
         u32Sum += u32Part;
-        putByte(u32Part);
+        memcpy(pcAt, hexPairs.u8Pair[u32Part], 2);
+        pcAt += 2;
     }
     for (uint32_t u32Byte = 0; u32Byte < u32Count; u32Byte++) {
         u32Sum += pu8Data[u32Byte];
-        putByte(pu8Data[u32Byte]);
+        memcpy(pcAt, hexPairs.u8Pair[pu8Data[u32Byte]], 2);
+        pcAt += 2;
     }
-    putByte(~u32Sum & 0xFF);
-    endLine(fix, u32At);
+    memcpy(pcAt, hexPairs.u8Pair[~u32Sum & 0xFF], 2);
+    pcAt += 2;
+    endLine(fix, static_cast<uint32_t>(pcAt - pcLine));
     if (cType >= '1' && cType <= '3') fix.summary.u64Records++;
 }
 

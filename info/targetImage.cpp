@@ -296,21 +296,32 @@ int readLoaderLines(TargetImage& target, FILE* pfFile, LoaderLineFunction pfnLin
         const size_t uRead = fread(target.u8Read, 1, sizeof(target.u8Read), pfFile);
         if (uRead == 0 && ferror(pfFile)) return 1;
         bEnd = uRead == 0;
-        for (size_t uAt = 0; uAt < uRead && !bEnd; uAt++) {
-            const char cChar = target.u8Read[uAt];
-            if (cChar == '\x1A') {
-                bEnd = true;
-            } else if (cChar == '\n') {
-                const bool bCr = u32Chars != 0 && !bTooLong && target.u8Line[u32Chars - 1] == '\r';
-                pfnLine(pContext, target.u8Line, bCr ? u32Chars - 1 : u32Chars, !bTooLong,
-                        bCr ? LoaderLineEnd::CrLf : LoaderLineEnd::Lf);
-                u32Chars = 0;
-                bTooLong = false;
-            } else if (u32Chars < sizeof(target.u8Line)) {
-                target.u8Line[u32Chars++] = cChar;
-            } else {
-                bTooLong = true;
+        // A 0x1A ends the file: what follows it is not read.
+        size_t uUsed = uRead;
+        if (const void* pCut = memchr(target.u8Read, '\x1A', uRead)) {
+            uUsed = static_cast<size_t>(static_cast<const char*>(pCut) - target.u8Read);
+            bEnd = true;
+        }
+        size_t uAt = 0;
+        while (uAt < uUsed) {
+            const char* pcFrom = target.u8Read + uAt;
+            const char* pcLf = static_cast<const char*>(memchr(pcFrom, '\n', uUsed - uAt));
+            const size_t uPiece = pcLf != nullptr ? static_cast<size_t>(pcLf - pcFrom) : uUsed - uAt;
+            // The piece goes after what the line holds so far, as far as the line buffer takes it.
+            if (!bTooLong) {
+                const size_t uRoom = sizeof(target.u8Line) - u32Chars;
+                const size_t uTaken = uPiece < uRoom ? uPiece : uRoom;
+                memcpy(target.u8Line + u32Chars, pcFrom, uTaken);
+                u32Chars += static_cast<uint32_t>(uTaken);
+                bTooLong = uTaken < uPiece;
             }
+            uAt += uPiece;
+            if (pcLf == nullptr) break;
+            uAt++;
+            const bool bCr = u32Chars != 0 && !bTooLong && target.u8Line[u32Chars - 1] == '\r';
+            pfnLine(pContext, target.u8Line, bCr ? u32Chars - 1 : u32Chars, !bTooLong, bCr ? LoaderLineEnd::CrLf : LoaderLineEnd::Lf);
+            u32Chars = 0;
+            bTooLong = false;
         }
     }
     // The last line, without a line end.
