@@ -52,10 +52,11 @@ static void scanLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool
     LoaderRecord& record = pass.fix.record;
     switch (pcLine[1]) {
         case '0':
-            if (scan.u8HasHeader) return;
-            scan.u8HasHeader = 1;
-            scan.u32HeaderChars = u32Chars;
-            memcpy(scan.u8Header, pcLine, u32Chars);
+            if (scan.u32Headers < u32KeptHeaders) {
+                scan.u32HeaderChars[scan.u32Headers] = u32Chars;
+                memcpy(scan.u8Header[scan.u32Headers], pcLine, u32Chars);
+            }
+            scan.u32Headers++;
             return;
         case '1':
         case '2':
@@ -66,7 +67,12 @@ static void scanLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool
             scan.u64OfLength[record.u32Count]++;
             if (record.u64First < scan.u64PreviousEnd) scan.u64Reordered++;
             scan.u64PreviousEnd = record.u64First + record.u32Count;
-            if (scan.u64PreviousEnd > u32CoverAddressSpace) scan.u64Beyond++;
+            if (scan.u64PreviousEnd > u32CoverAddressSpace) {
+                scan.u64Beyond++;
+                const uint64_t u64From = record.u64First > u32CoverAddressSpace ? record.u64First : u32CoverAddressSpace;
+                for (uint64_t u64Window = u64From >> 24; u64Window <= (scan.u64PreviousEnd - 1) >> 24 && u64Window < u32Windows; u64Window++)
+                    scan.u64BeyondWindows[u64Window / 64] |= uint64_t{1} << (u64Window % 64);
+            }
             loadRecord(pass.target, nullptr, record.u64First, record.u32Count, record.pu8Data, u64Line,
                        WalkBefore{u16CheckStart, nullptr, 0}, false);
             return;
@@ -253,20 +259,24 @@ static uint32_t recordLength(const FixScan& scan) {
     return u32Best > 32 ? 32 : u32Best;
 }
 
-// S2 records over u32First to u32Last, every address of them from the loader's image: cut where
-// an address is a multiple of the record length, the byte at address 0 alone.
-static void putRun(ImageFix& fix, const TargetImage& target, uint32_t u32First, uint32_t u32Last) {
+// Records over u32First to u32Last of the window at u64Base, every address of them from the
+// loader's image: S2 records in the first window, S3 above; cut where an address is a multiple of
+// the record length, the byte at address 0 alone.
+static void putRun(ImageFix& fix, const TargetImage& target, uint64_t u64Base, uint32_t u32First, uint32_t u32Last) {
     const uint32_t u32Length = fix.summary.u32RecordBytes;
+    const char cType = u64Base == 0 ? '2' : '3';
+    const uint32_t u32AddressBytes = u64Base == 0 ? 3 : 4;
     uint64_t u64At = u32First;
-    if (u64At == 0) {
+    if (u64At == 0 && u64Base == 0) {
         putRecord(fix, '2', 3, 0, target.u8Byte, 1);
         fix.summary.u8AddressZero = 1;
         u64At = 1;
     }
     while (u64At <= u32Last) {
-        const uint64_t u64Cut = (u64At / u32Length + 1) * u32Length - 1;
+        const uint64_t u64Cut = ((u64Base + u64At) / u32Length + 1) * u32Length - 1 - u64Base;
         const uint64_t u64End = u64Cut < u32Last ? u64Cut : u32Last;
-        putRecord(fix, '2', 3, u64At, target.u8Byte + u64At, static_cast<uint32_t>(u64End - u64At + 1));
+        putRecord(fix, cType, u32AddressBytes, u64Base + u64At, target.u8Byte + u64At, static_cast<uint32_t>(u64End - u64At + 1));
+        if (u64Base != 0) fix.summary.u64KeptBeyond++;
         u64At = u64End + 1;
     }
 }
@@ -292,7 +302,7 @@ static void putWrittenRuns(ImageFix& fix, const TargetImage& target, uint64_t u6
         const uint64_t u64First = nextWritten(target, u64From, u64End, true);
         if (u64First >= u64End) return;
         const uint64_t u64After = nextWritten(target, u64First, u64End, false);
-        putRun(fix, target, static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64After - 1));
+        putRun(fix, target, fix.u64Window, static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64After - 1));
         u64From = u64After;
     }
 }
@@ -309,22 +319,28 @@ static uint64_t writtenIn(const TargetImage& target, uint32_t u32First, uint32_t
     return u64Written;
 }
 
-// The second reading: the data above 0xFFFFFF, in file order, as they were where a record lies
-// wholly there, else its part there as an S3 record of its own.
-static void putBeyondLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd) {
-    ImageFix& fix = *static_cast<ImageFix*>(pContext);
-    LoaderRecord& record = fix.record;
+// A reading for a window above 0xFFFFFF: each record's bytes there go into the image, in file order.
+static void loadWindowLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd) {
+    ScanPass& pass = *static_cast<ScanPass*>(pContext);
+    LoaderRecord& record = pass.fix.record;
     if (!bWhole || !readLoaderRecord(pcLine, u32Chars, record) || record.u32Count == 0) return;
-    const uint64_t u64End = record.u64First + record.u32Count;
-    if (u64End <= u32CoverAddressSpace) return;
-    fix.summary.u64KeptBeyond++;
-    if (record.u64First >= u32CoverAddressSpace) {
-        putLine(fix, pcLine, u32Chars);
-        fix.summary.u64Records++;
-        return;
+    const uint64_t u64Base = pass.fix.u64Window;
+    const uint64_t u64Last = record.u64First + record.u32Count - 1;
+    if (u64Last < u64Base || record.u64First >= u64Base + u32CoverAddressSpace) return;
+    const uint64_t u64From = record.u64First > u64Base ? record.u64First : u64Base;
+    const uint64_t u64To = u64Last < u64Base + u32CoverAddressSpace - 1 ? u64Last : u64Base + u32CoverAddressSpace - 1;
+    TargetImage& target = pass.target;
+    for (uint64_t u64At = u64From; u64At <= u64To; u64At++) {
+        const uint32_t u32At = static_cast<uint32_t>(u64At - u64Base);
+        target.u8Byte[u32At] = record.pu8Data[u64At - record.u64First];
+        target.u64Written[u32At / 64] |= uint64_t{1} << (u32At % 64);
     }
-    const uint32_t u32Below = static_cast<uint32_t>(u32CoverAddressSpace - record.u64First);
-    putRecord(fix, '3', 4, u32CoverAddressSpace, record.pu8Data + u32Below, record.u32Count - u32Below);
+}
+
+// An S0 line of a reading that writes every one of them.
+static void putHeaderLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd) {
+    ImageFix& fix = *static_cast<ImageFix*>(pContext);
+    if (bWhole && u32Chars >= 2 && pcLine[0] == 'S' && pcLine[1] == '0') putLine(fix, pcLine, u32Chars);
 }
 
 // The check word's two bytes in the loader's image, as the target reads them; the addresses
@@ -348,19 +364,33 @@ static bool inBlock(const RunSettings& settings, uint32_t u32Address) {
 static void putImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunSettings& settings) {
     const FixScan& scan = fix.scan;
     FixSummary& summary = fix.summary;
-    if (scan.u8HasHeader) putLine(fix, scan.u8Header, scan.u32HeaderChars);
+    if (scan.u32Headers > u32KeptHeaders) {
+        if (seekFile(pfFile, 0) != 0 || readLoaderLines(target, pfFile, putHeaderLine, &fix) != 0) fix.u8WriteFailed = 1;
+    } else {
+        for (uint32_t u32Header = 0; u32Header < scan.u32Headers; u32Header++)
+            putLine(fix, scan.u8Header[u32Header], scan.u32HeaderChars[u32Header]);
+    }
     // The blocks in ascending order, and what records wrote before, between and after them.
+    fix.u64Window = 0;
     uint64_t u64From = 0;
     for (uint32_t u32Index = 0; u32Index + 1 < settings.u8AddressCount; u32Index += 2) {
         const uint32_t u32First = settings.u32AddressList[u32Index];
         const uint32_t u32Last = settings.u32AddressList[u32Index + 1];
         putWrittenRuns(fix, target, u64From, u32First);
-        putRun(fix, target, u32First, u32Last);
+        putRun(fix, target, 0, u32First, u32Last);
         u64From = uint64_t{u32Last} + 1;
     }
     putWrittenRuns(fix, target, u64From, u32CoverAddressSpace);
-    if (scan.u64Beyond != 0 && seekFile(pfFile, 0) == 0 && readLoaderLines(target, pfFile, putBeyondLine, &fix) != 0)
-        fix.u8WriteFailed = 1;
+    // Above 0xFFFFFF, a window of the address space at a time in the image's place: the records
+    // that write there read again, their bytes sorted, each address once, the last write winning.
+    for (uint32_t u32Window = 1; u32Window < u32Windows; u32Window++) {
+        if ((scan.u64BeyondWindows[u32Window / 64] >> (u32Window % 64) & 1u) == 0) continue;
+        fix.u64Window = uint64_t{u32Window} << 24;
+        memset(target.u64Written, 0, sizeof(target.u64Written));
+        ScanPass pass{fix, target};
+        if (seekFile(pfFile, 0) != 0 || readLoaderLines(target, pfFile, loadWindowLine, &pass) != 0) fix.u8WriteFailed = 1;
+        putWrittenRuns(fix, target, 0, u32CoverAddressSpace);
+    }
     if (scan.u8HasCount) {
         if (summary.u64Records <= 0xFFFF) {
             putRecord(fix, '5', 2, summary.u64Records, nullptr, 0);

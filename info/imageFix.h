@@ -15,13 +15,18 @@
 #include "info/imageSurvey.h"
 #include "info/targetImage.h"
 
+// S0 lines kept while reading; an image with more has them read again as it is written.
+constexpr uint32_t u32KeptHeaders = 4;
+// Data above 0xFFFFFF is written a 16 MiB window at a time, in the loader's image's place.
+constexpr uint32_t u32Windows = 256;
+
 // What a loader's reading of the whole file tells the fix, besides the loader's image itself.
 struct FixScan {
     uint64_t u64Line;          // lines read
     LoaderLineEnd lineEnd;     // the first line end: the one the new image's lines take
-    uint8_t u8HasHeader;
-    uint32_t u32HeaderChars;
-    char u8Header[u32MaxRecordChars];  // the first S0 line as it stands
+    uint32_t u32Headers;       // S0 lines: the first of them are kept here as they stand
+    uint32_t u32HeaderChars[u32KeptHeaders];
+    char u8Header[u32KeptHeaders][u32MaxLoaderLineChars];
     char cTermination;         // '7', '8' or '9': the first termination record; 0 for none
     uint32_t u32StartAddress;  // its start address
     uint8_t u8HasCount;        // an S5 or S6 record: the new image gets one with its own count
@@ -29,6 +34,7 @@ struct FixScan {
     uint64_t u64Reordered;     // data records that start below the end of the one before them
     uint64_t u64PreviousEnd;
     uint64_t u64Beyond;        // data records holding addresses above 0xFFFFFF
+    uint64_t u64BeyondWindows[u32Windows / 64];  // bit w: addresses w * 16 MiB on hold data (w from 1)
     LineFact badDataSum;       // data records with a wrong checksum
     LineFact unread;           // lines that would be data records but for a byte order mark, blanks or case
     UnreadWhy unreadWhy;       // why the first of them is none
@@ -56,7 +62,7 @@ struct FixSummary {
     uint64_t u64Records;       // data records, S2 and S3
     uint32_t u32RecordBytes;   // the data bytes of a whole record
     uint8_t u8AddressZero;     // the byte at address 0 is a one-byte record of its own
-    uint64_t u64KeptBeyond;    // S3 records above 0xFFFFFF kept
+    uint64_t u64KeptBeyond;    // S3 records written above 0xFFFFFF
     uint64_t u64Filled;        // block addresses no record wrote, now the fill byte
     uint64_t u64Reordered;     // records of the image read that were out of address order
     uint64_t u64Replaced;      // bytes whose earlier value a later record replaced
@@ -70,6 +76,7 @@ struct FixSummary {
 constexpr uint32_t u32MaxFixPath = 4096;
 struct ImageFix {
     FixScan scan;
+    uint64_t u64Window;        // the window a pass loads into the image: its first address
     FixSummary summary;
     LoaderRecord record;
     const char* pcLineEnd;

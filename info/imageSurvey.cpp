@@ -416,7 +416,7 @@ static void gatherPiece(ImageSurvey& survey, const LineSpan& span, uint64_t u64L
         survey.u64LongFirstLine = u64Line;
         survey.u8InLongLine = 1;
     }
-    const uint32_t u32Room = u32MaxRecordChars - survey.u32LongChars;
+    const uint32_t u32Room = u32MaxLoaderLineChars - survey.u32LongChars;
     const uint32_t u32Take = span.u32Text < u32Room ? span.u32Text : u32Room;
     memcpy(survey.u8LongLine + survey.u32LongChars, span.pcText, u32Take);
     survey.u32LongChars += u32Take;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "info/coverState.h"
+#include "info/targetImage.h"
 #include "scan/blockWalk.h"
 #include "scan/mhxReader.h"
 
@@ -107,7 +108,7 @@ struct ImageSurvey {
     uint64_t u64PreviousDataEnd;  // the address after the last data record's last byte
     uint8_t u8PieceBefore;        // the last line read was a 99-character piece of a longer line
     uint8_t u8InLongLine;         // pieces of a longer line are being gathered
-    char u8LongLine[u32MaxRecordChars];  // the pieces of that line so far (as much as a record can hold)
+    char u8LongLine[u32MaxLoaderLineChars];  // the pieces of that line so far (as much as a line read whole holds)
     uint32_t u32LongChars;
     uint64_t u64LongFirstLine;
     uint8_t u8NoFinalLineEnd;     // the last line has no line end

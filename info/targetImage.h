@@ -19,6 +19,10 @@
 #include "info/coverageMap.h"
 #include "scan/blockWalk.h"
 
+// The longest line read whole: a record (2 + 2 * 256 characters) with a byte order mark or blanks
+// before it. A longer line is no record, nor one that only looks like one.
+constexpr uint32_t u32MaxLoaderLineChars = 1024;
+
 enum class TargetPass : uint8_t {
     Stream,  // the value fed as the records come
     Load,    // the records written into the image, the value read from it at the end
@@ -64,7 +68,7 @@ struct TargetImage {
     uint8_t u8SpanInOrder;
     uint64_t u64SpanNext;
     char u8Read[1u << 16];                          // the whole-file pass: what it read
-    char u8Line[2 + 2 * 256 + 1];                   // and the line it gathers (a longer one is no record)
+    char u8Line[u32MaxLoaderLineChars];                   // and the line it gathers (a longer one is no record)
     alignas(uPlaneAlignment) uint8_t u8Byte[u32CoverAddressSpace];  // the load's image, by address
     alignas(64) uint64_t u64Written[u32CoverWords];   // with a kept span: bit a, a record wrote address a
 };

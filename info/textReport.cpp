@@ -258,7 +258,7 @@ static bool printWrote(const InfoFacts& facts, const WarningList& warnings) {
                wrote.u8BigEndian ? "high byte first" : "low byte first");
     if (wrote.u8AddressZero) printf("  address 0: its byte in a record of its own at load address 0, which mhxsum does not read\n");
     if (wrote.u64KeptBeyond != 0)
-        printf("  above 0xFFFFFF: %llu records kept as S3 records, which mhxsum does not read\n",
+        printf("  above 0xFFFFFF: %llu S3 records, in address order, which mhxsum does not read\n",
                static_cast<unsigned long long>(wrote.u64KeptBeyond));
     if (warnings.s32ExitStatus != 0) return false;
     const RunSettings& settings = *facts.pSettings;

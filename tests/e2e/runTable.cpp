@@ -1626,7 +1626,7 @@ TEST(InfoFix, WritesTheLoadersImageFilledSortedAndPatchedOrRefuses) {
         {"data_outside_the_blocks_kept", {"-ran", "1000,100F", "-mhx", "f.mhx"},
          {{"f.mhx", HDR + anyRec("S3", 4, 0x1000000, "CAFE") + rec(0x2000, D16) + rec(0x1000, D16) + END}}, 0, "",
          HDR + rec(0x1000, D16) + rec(0x2000, D16) + anyRec("S3", 4, 0x1000000, "CAFE") + END,
-         false, "  above 0xFFFFFF: 1 records kept as S3 records, which mhxsum does not read"},
+         false, "  above 0xFFFFFF: 1 S3 records, in address order, which mhxsum does not read"},
         // Address 0: its byte alone in a one-byte record, which mhxsum does not read; the block keeps
         // warning of it, so the exit status stays 2.
         {"address_zero_alone", {"-ran", "0,1F", "-mhx", "f.mhx"}, {{"f.mhx", HDR + rec(0, D16) + rec(0x10, D16) + END}}, 2, "",
