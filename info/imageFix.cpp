@@ -14,6 +14,8 @@
 struct ScanPass {
     ImageFix& fix;
     TargetImage& target;
+    bool bLoad;    // data records go into the target's image
+    bool bRecord;  // the last line was a data record of at least one byte (in fix.record)
 };
 
 // The start address of a termination record: 4 address bytes for S7, 3 for S8, 2 for S9. False
@@ -37,6 +39,7 @@ static void noteLineFact(LineFact& fact, uint64_t u64Line) {
 static void scanLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd end) {
     ScanPass& pass = *static_cast<ScanPass*>(pContext);
     FixScan& scan = pass.fix.scan;
+    pass.bRecord = false;
     const uint64_t u64Line = ++scan.u64Line;
     if (scan.lineEnd == LoaderLineEnd::None) scan.lineEnd = end;
     if (!bWhole) return;
@@ -73,8 +76,10 @@ static void scanLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool
                 for (uint64_t u64Window = u64From >> 24; u64Window <= (scan.u64PreviousEnd - 1) >> 24 && u64Window < u32Windows; u64Window++)
                     scan.u64BeyondWindows[u64Window / 64] |= uint64_t{1} << (u64Window % 64);
             }
-            loadRecord(pass.target, nullptr, record.u64First, record.u32Count, record.pu8Data, u64Line,
-                       WalkBefore{u16CheckStart, nullptr, 0}, false);
+            pass.bRecord = true;
+            if (pass.bLoad)
+                loadRecord(pass.target, nullptr, record.u64First, record.u32Count, record.pu8Data, u64Line,
+                           WalkBefore{u16CheckStart, nullptr, 0}, false);
             return;
         case '5':
         case '6':
@@ -95,7 +100,7 @@ int scanForFix(ImageFix& fix, TargetImage& target, FILE* pfFile, const WalkInput
     memset(&fix.scan, 0, sizeof(fix.scan));
     keepLoaderSpan(target, 0, u32CoverAddressSpace - 1, nullptr, nullptr);
     startTarget(target, TargetPass::Load, input, u8Fill, bLeaveOut);
-    ScanPass pass{fix, target};
+    ScanPass pass{fix, target, true, false};
     if (seekFile(pfFile, 0) != 0 || readLoaderLines(target, pfFile, scanLine, &pass) != 0) {
         target.u8Known = 0;
         return 1;
@@ -139,6 +144,11 @@ bool fixRefusal(const FixFacts& facts, const RunSettings& settings, char* pcText
         if (settings.u32AddressList[u32Index + 1] < u32CoverAddressSpace) continue;
         snprintf(pcText, u32TextBytes, "block %u (0x%X-0x%X) reaches above 0xFFFFFF, where no S2 record reaches",
                  u32Index / 2 + 1, settings.u32AddressList[u32Index], settings.u32AddressList[u32Index + 1]);
+        return true;
+    }
+    if (settings.u8PatchRequested && settings.u32CheckAddress == 0) {
+        snprintf(pcText, u32TextBytes,
+                 "the check word at 0x0 would be in a record at load address 0, which mhxsum never reads nor patches");
         return true;
     }
     if (settings.u8PatchRequested && settings.u32CheckAddress >= u32CoverAddressSpace - 1) {
@@ -187,13 +197,15 @@ static void flushOut(ImageFix& fix) {
 
 // Room for one more line of the longest kind.
 static char* lineRoom(ImageFix& fix) {
-    if (sizeof(fix.u8Out) - fix.u32OutUsed < u32MaxRecordChars + 8) flushOut(fix);
+    if (sizeof(fix.u8Out) - fix.u32OutUsed < u32MaxLoaderLineChars + 8) flushOut(fix);
     return fix.u8Out + fix.u32OutUsed;
 }
 
+// The line's end: the image read's first (known before anything is written), LF without one.
 static void endLine(ImageFix& fix, uint32_t u32Chars) {
     fix.u32OutUsed += u32Chars;
-    for (const char* pcChar = fix.pcLineEnd; *pcChar != '\0'; pcChar++) fix.u8Out[fix.u32OutUsed++] = *pcChar;
+    if (fix.scan.lineEnd == LoaderLineEnd::CrLf) fix.u8Out[fix.u32OutUsed++] = '\r';
+    fix.u8Out[fix.u32OutUsed++] = '\n';
 }
 
 // A line as it stood.
@@ -247,38 +259,191 @@ static void putRecord(ImageFix& fix, char cType, uint32_t u32AddressBytes, uint6
     if (cType >= '1' && cType <= '3') fix.summary.u64Records++;
 }
 
-// The data length of a whole record: the commonest of the image read, at most 32 (ties: the longer).
-static uint32_t recordLength(const FixScan& scan) {
+uint32_t recordLength(const uint64_t (&u64OfLength)[256]) {
     uint32_t u32Best = 32;
     uint64_t u64BestCount = 0;
     for (uint32_t u32Length = 1; u32Length < 256; u32Length++) {
-        if (scan.u64OfLength[u32Length] == 0 || scan.u64OfLength[u32Length] < u64BestCount) continue;
-        u64BestCount = scan.u64OfLength[u32Length];
+        if (u64OfLength[u32Length] == 0 || u64OfLength[u32Length] < u64BestCount) continue;
+        u64BestCount = u64OfLength[u32Length];
         u32Best = u32Length;
     }
     return u32Best > 32 ? 32 : u32Best;
 }
 
-// Records over u32First to u32Last of the window at u64Base, every address of them from the
-// loader's image: S2 records in the first window, S3 above; cut where an address is a multiple of
-// the record length, the byte at address 0 alone.
-static void putRun(ImageFix& fix, const TargetImage& target, uint64_t u64Base, uint32_t u32First, uint32_t u32Last) {
-    const uint32_t u32Length = fix.summary.u32RecordBytes;
-    const char cType = u64Base == 0 ? '2' : '3';
-    const uint32_t u32AddressBytes = u64Base == 0 ? 3 : 4;
-    uint64_t u64At = u32First;
-    if (u64At == 0 && u64Base == 0) {
-        putRecord(fix, '2', 3, 0, target.u8Byte, 1);
-        fix.summary.u8AddressZero = 1;
-        u64At = 1;
+// ---- The writer: the loader's image in ascending address order in, records out ----------------------
+//
+// Runs of written bytes come in ascending address order, each address once. Before each, the block
+// addresses (and the check word) passed over without a run are the fill byte; the check word takes
+// the value. The bytes gather into a record until the next address is a multiple of the record
+// length, another run, a block boundary, address 1 (the byte at 0 alone) or 0x1000000 (S2 below, S3
+// from there).
+
+constexpr uint64_t u64AddressEnd = uint64_t{1} << 32;  // S3 records reach no further
+
+static void flushRecord(ImageFix& fix) {
+    FixWriter& writer = fix.writer;
+    if (writer.u32Pending == 0) return;
+    const bool bS2 = writer.u64PendingFirst < u32CoverAddressSpace;
+    putRecord(fix, bS2 ? '2' : '3', bS2 ? 3 : 4, writer.u64PendingFirst, writer.u8Pending, writer.u32Pending);
+    if (writer.u64PendingFirst == 0) fix.summary.u8AddressZero = 1;
+    if (!bS2) fix.summary.u64KeptBeyond++;
+    writer.u32Pending = 0;
+}
+
+// The last address a record that holds u64At may reach.
+static uint64_t recordReach(const FixWriter& writer, uint64_t u64At) {
+    if (u64At == 0) return 0;
+    uint64_t u64Reach = (u64At / writer.u32Length + 1) * writer.u32Length - 1;
+    if (u64At < u32CoverAddressSpace && u64Reach > u32CoverAddressSpace - 1) u64Reach = u32CoverAddressSpace - 1;
+    for (uint32_t u32Block = 0; u32Block < writer.u32Blocks; u32Block++) {
+        const uint64_t u64First = writer.u32First[u32Block], u64Last = writer.u32Last[u32Block];
+        if (u64At >= u64First && u64At <= u64Last && u64Reach > u64Last) u64Reach = u64Last;
+        if (u64At < u64First && u64Reach >= u64First) u64Reach = u64First - 1;
     }
-    while (u64At <= u32Last) {
-        const uint64_t u64Cut = ((u64Base + u64At) / u32Length + 1) * u32Length - 1 - u64Base;
-        const uint64_t u64End = u64Cut < u32Last ? u64Cut : u32Last;
-        putRecord(fix, cType, u32AddressBytes, u64Base + u64At, target.u8Byte + u64At, static_cast<uint32_t>(u64End - u64At + 1));
-        if (u64Base != 0) fix.summary.u64KeptBeyond++;
-        u64At = u64End + 1;
+    return u64Reach;
+}
+
+// u32Count bytes from u64At (pu8Data: the bytes; null: the fill byte), the check word's bytes
+// replaced by the value.
+static void putBytes(ImageFix& fix, uint64_t u64At, const uint8_t* pu8Data, uint32_t u32Count) {
+    FixWriter& writer = fix.writer;
+    while (u32Count != 0 && u64At < u64AddressEnd) {
+        if (writer.u32Pending != 0 &&
+            (writer.u64PendingFirst + writer.u32Pending != u64At || recordReach(writer, writer.u64PendingFirst) < u64At))
+            flushRecord(fix);
+        if (writer.u32Pending == 0) writer.u64PendingFirst = u64At;
+        const uint64_t u64Reach = recordReach(writer, writer.u64PendingFirst);
+        const uint64_t u64Room = u64Reach - u64At + 1;
+        const uint32_t u32Take = u64Room < u32Count ? static_cast<uint32_t>(u64Room) : u32Count;
+        uint8_t* pu8To = writer.u8Pending + writer.u32Pending;
+        if (pu8Data != nullptr) {
+            memcpy(pu8To, pu8Data, u32Take);
+            pu8Data += u32Take;
+        } else {
+            memset(pu8To, writer.u8Fill, u32Take);
+        }
+        for (uint32_t u32Byte = 0; u32Byte < 2 && writer.u8Check; u32Byte++) {
+            const uint64_t u64Check = uint64_t{writer.u32Check} + u32Byte;
+            if (u64Check >= u64At && u64Check < u64At + u32Take) pu8To[u64Check - u64At] = writer.u8CheckByte[u32Byte];
+        }
+        writer.u32Pending += u32Take;
+        u64At += u32Take;
+        u32Count -= u32Take;
+        if (u64At > u64Reach) flushRecord(fix);
     }
+}
+
+// The fill byte over the block addresses from the writer's next address to below u64To, and over
+// the check word where it lies there outside the blocks.
+static void fillTo(ImageFix& fix, uint64_t u64To) {
+    FixWriter& writer = fix.writer;
+    // The stretches to fill, in ascending order: the blocks, and the check word's bytes.
+    for (;;) {
+        uint64_t u64First = u64To, u64Last = 0;
+        for (uint32_t u32Block = 0; u32Block < writer.u32Blocks; u32Block++) {
+            const uint64_t u64From = writer.u32First[u32Block] > writer.u64Next ? writer.u32First[u32Block] : writer.u64Next;
+            if (u64From <= writer.u32Last[u32Block] && u64From < u64First) {
+                u64First = u64From;
+                u64Last = writer.u32Last[u32Block];
+            }
+        }
+        bool bCheckOnly = false;
+        for (uint32_t u32Byte = 0; u32Byte < 2 && writer.u8Check; u32Byte++) {
+            const uint64_t u64Check = uint64_t{writer.u32Check} + u32Byte;
+            if (u64Check >= writer.u64Next && u64Check < u64First) {
+                u64First = u64Last = u64Check;
+                bCheckOnly = true;
+            }
+        }
+        if (u64First >= u64To) return;
+        if (u64Last > u64To - 1) u64Last = u64To - 1;
+        const uint64_t u64Bytes = u64Last - u64First + 1;
+        // Block addresses no record wrote are filled; the check word among them holds the value.
+        if (!bCheckOnly) {
+            writer.u64Filled += u64Bytes;
+            for (uint32_t u32Byte = 0; u32Byte < 2 && writer.u8Check; u32Byte++) {
+                const uint64_t u64Check = uint64_t{writer.u32Check} + u32Byte;
+                writer.u64Filled -= u64Check >= u64First && u64Check <= u64Last;
+            }
+        }
+        for (uint64_t u64Done = 0; u64Done < u64Bytes;) {
+            const uint32_t u32Part = u64Bytes - u64Done < 0x10000 ? static_cast<uint32_t>(u64Bytes - u64Done) : 0x10000;
+            putBytes(fix, u64First + u64Done, nullptr, u32Part);
+            u64Done += u32Part;
+        }
+        writer.u64Next = u64Last + 1;
+    }
+}
+
+// A run of the loader's image: false when it does not come after what was written (the image is
+// then to be written from the loader's image in address order).
+static bool writeRun(ImageFix& fix, uint64_t u64First, const uint8_t* pu8Data, uint32_t u32Count) {
+    FixWriter& writer = fix.writer;
+    if (u32Count == 0) return true;
+    if (u64First < writer.u64Next) return false;
+    for (uint32_t u32Block = 0; u32Block < writer.u32Blocks; u32Block++)
+        if (u64First <= writer.u32Last[u32Block] && u64First + u32Count > writer.u32First[u32Block]) writer.u8BlockWritten[u32Block] = 1;
+    fillTo(fix, u64First);
+    putBytes(fix, u64First, pu8Data, u32Count);
+    writer.u64Next = u64First + u32Count;
+    return true;
+}
+
+static void startWriter(ImageFix& fix, const RunSettings& settings, const FixOptions& options, uint32_t u32Length) {
+    FixWriter& writer = fix.writer;
+    writer.u64Next = 0;
+    writer.u32Pending = 0;
+    writer.u64Filled = 0;
+    writer.u32Length = u32Length;
+    writer.u8Fill = options.u8Fill;
+    writer.u32Blocks = 0;
+    for (uint32_t u32Index = 0; u32Index + 1 < settings.u8AddressCount; u32Index += 2) {
+        writer.u8BlockWritten[writer.u32Blocks] = 0;
+        writer.u32First[writer.u32Blocks] = settings.u32AddressList[u32Index];
+        writer.u32Last[writer.u32Blocks++] = settings.u32AddressList[u32Index + 1];
+    }
+    writer.u8Check = settings.u8PatchRequested;
+    writer.u32Check = settings.u32CheckAddress;
+    const uint8_t u8Low = static_cast<uint8_t>(options.u16Value), u8High = static_cast<uint8_t>(options.u16Value >> 8);
+    writer.u8CheckByte[0] = options.bBigEndian ? u8High : u8Low;
+    writer.u8CheckByte[1] = options.bBigEndian ? u8Low : u8High;
+    FixSummary& summary = fix.summary;
+    summary = FixSummary{};
+    summary.pcOut = options.pcOut;
+    summary.u32RecordBytes = u32Length;
+    summary.u8Fill = options.u8Fill;
+    summary.u16Value = options.u16Value;
+    summary.u8BigEndian = options.bBigEndian;
+    summary.u8Patched = settings.u8PatchRequested;
+    summary.u32CheckAddress = settings.u32CheckAddress;
+}
+
+// The headers first: as kept, or read again where there were more.
+static void putHeaders(ImageFix& fix, TargetImage& target, FILE* pfFile);
+
+// The end of the image: the blocks filled to their ends, the count and termination records.
+static void endWriter(ImageFix& fix) {
+    FixWriter& writer = fix.writer;
+    fillTo(fix, u64AddressEnd);
+    flushRecord(fix);
+    FixSummary& summary = fix.summary;
+    summary.u64Filled = writer.u64Filled;
+    const FixScan& scan = fix.scan;
+    if (scan.u8HasCount) {
+        if (summary.u64Records <= 0xFFFF) {
+            putRecord(fix, '5', 2, summary.u64Records, nullptr, 0);
+        } else if (summary.u64Records <= 0xFFFFFF) {
+            putRecord(fix, '6', 3, summary.u64Records, nullptr, 0);
+        }
+    }
+    if (scan.cTermination != 0) {
+        if (scan.u32StartAddress < u32CoverAddressSpace) {
+            putRecord(fix, '8', 3, scan.u32StartAddress, nullptr, 0);
+        } else {
+            putRecord(fix, '7', 4, scan.u32StartAddress, nullptr, 0);
+        }
+    }
+    flushOut(fix);
 }
 
 // The first address from u64From (below u64End) whose written bit is bSet, or u64End.
@@ -294,29 +459,6 @@ static uint64_t nextWritten(const TargetImage& target, uint64_t u64From, uint64_
         u64From = (u64From & ~uint64_t{63}) + 64;
     }
     return u64End;
-}
-
-// The records outside the blocks, from u64From to below u64End: where records wrote.
-static void putWrittenRuns(ImageFix& fix, const TargetImage& target, uint64_t u64From, uint64_t u64End) {
-    for (;;) {
-        const uint64_t u64First = nextWritten(target, u64From, u64End, true);
-        if (u64First >= u64End) return;
-        const uint64_t u64After = nextWritten(target, u64First, u64End, false);
-        putRun(fix, target, fix.u64Window, static_cast<uint32_t>(u64First), static_cast<uint32_t>(u64After - 1));
-        u64From = u64After;
-    }
-}
-
-// The addresses of u32First..u32Last a record wrote.
-static uint64_t writtenIn(const TargetImage& target, uint32_t u32First, uint32_t u32Last) {
-    uint64_t u64Written = 0;
-    for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64; u32Word++) {
-        const uint32_t u32Low = u32Word == u32First / 64 ? u32First % 64 : 0;
-        const uint32_t u32High = u32Word == u32Last / 64 ? u32Last % 64 : 63;
-        const uint64_t u64Bits = (~uint64_t{0} >> (63 - u32High)) & (~uint64_t{0} << u32Low);
-        u64Written += static_cast<uint64_t>(__builtin_popcountll(target.u64Written[u32Word] & u64Bits));
-    }
-    return u64Written;
 }
 
 // A reading for a window above 0xFFFFFF: each record's bytes there go into the image, in file order.
@@ -343,104 +485,51 @@ static void putHeaderLine(void* pContext, const char* pcLine, uint32_t u32Chars,
     if (bWhole && u32Chars >= 2 && pcLine[0] == 'S' && pcLine[1] == '0') putLine(fix, pcLine, u32Chars);
 }
 
-// The check word's two bytes in the loader's image, as the target reads them; the addresses
-// become written.
-static void placeCheckWord(TargetImage& target, uint32_t u32Check, uint16_t u16Value, bool bBigEndian) {
-    const uint8_t u8Low = static_cast<uint8_t>(u16Value), u8High = static_cast<uint8_t>(u16Value >> 8);
-    target.u8Byte[u32Check] = bBigEndian ? u8High : u8Low;
-    target.u8Byte[u32Check + 1] = bBigEndian ? u8Low : u8High;
-    for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
-        target.u64Written[(u32Check + u32Byte) / 64] |= uint64_t{1} << ((u32Check + u32Byte) % 64);
-}
-
-// Whether address u32Address lies in a block.
-static bool inBlock(const RunSettings& settings, uint32_t u32Address) {
-    for (uint32_t u32Index = 0; u32Index + 1 < settings.u8AddressCount; u32Index += 2)
-        if (u32Address >= settings.u32AddressList[u32Index] && u32Address <= settings.u32AddressList[u32Index + 1]) return true;
-    return false;
-}
-
-// The lines of the new image, into the open fix.pfOut.
-static void putImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunSettings& settings) {
+static void putHeaders(ImageFix& fix, TargetImage& target, FILE* pfFile) {
     const FixScan& scan = fix.scan;
-    FixSummary& summary = fix.summary;
-    if (scan.u32Headers > u32KeptHeaders) {
-        if (seekFile(pfFile, 0) != 0 || readLoaderLines(target, pfFile, putHeaderLine, &fix) != 0) fix.u8WriteFailed = 1;
-    } else {
+    if (scan.u32Headers <= u32KeptHeaders) {
         for (uint32_t u32Header = 0; u32Header < scan.u32Headers; u32Header++)
             putLine(fix, scan.u8Header[u32Header], scan.u32HeaderChars[u32Header]);
+        return;
     }
-    // The blocks in ascending order, and what records wrote before, between and after them.
-    fix.u64Window = 0;
-    uint64_t u64From = 0;
-    for (uint32_t u32Index = 0; u32Index + 1 < settings.u8AddressCount; u32Index += 2) {
-        const uint32_t u32First = settings.u32AddressList[u32Index];
-        const uint32_t u32Last = settings.u32AddressList[u32Index + 1];
-        putWrittenRuns(fix, target, u64From, u32First);
-        putRun(fix, target, 0, u32First, u32Last);
-        u64From = uint64_t{u32Last} + 1;
-    }
-    putWrittenRuns(fix, target, u64From, u32CoverAddressSpace);
-    // Above 0xFFFFFF, a window of the address space at a time in the image's place: the records
-    // that write there read again, their bytes sorted, each address once, the last write winning.
-    for (uint32_t u32Window = 1; u32Window < u32Windows; u32Window++) {
-        if ((scan.u64BeyondWindows[u32Window / 64] >> (u32Window % 64) & 1u) == 0) continue;
-        fix.u64Window = uint64_t{u32Window} << 24;
-        memset(target.u64Written, 0, sizeof(target.u64Written));
-        ScanPass pass{fix, target};
-        if (seekFile(pfFile, 0) != 0 || readLoaderLines(target, pfFile, loadWindowLine, &pass) != 0) fix.u8WriteFailed = 1;
-        putWrittenRuns(fix, target, 0, u32CoverAddressSpace);
-    }
-    if (scan.u8HasCount) {
-        if (summary.u64Records <= 0xFFFF) {
-            putRecord(fix, '5', 2, summary.u64Records, nullptr, 0);
-        } else if (summary.u64Records <= 0xFFFFFF) {
-            putRecord(fix, '6', 3, summary.u64Records, nullptr, 0);
-        }
-    }
-    if (scan.cTermination != 0) {
-        if (scan.u32StartAddress < u32CoverAddressSpace) {
-            putRecord(fix, '8', 3, scan.u32StartAddress, nullptr, 0);
-        } else {
-            putRecord(fix, '7', 4, scan.u32StartAddress, nullptr, 0);
-        }
-    }
-    flushOut(fix);
+    if (seekFile(pfFile, 0) != 0 || readLoaderLines(target, pfFile, putHeaderLine, &fix) != 0) fix.u8WriteFailed = 1;
 }
 
-int writeFixedImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunSettings& settings, const char* pcOut,
-                    bool bBigEndian) {
-    FixSummary& summary = fix.summary;
-    summary = FixSummary{};
-    summary.pcOut = pcOut;
-    summary.u32RecordBytes = recordLength(fix.scan);
-    summary.u64Reordered = fix.scan.u64Reordered;
-    summary.u64Replaced = target.u64Replaced;
-    summary.u8Fill = target.u8Fill;
-    summary.u16Value = target.u16Target;
-    summary.u8BigEndian = bBigEndian;
-    // Block addresses no record wrote are filled; the check word, written with the value, is none.
-    for (uint32_t u32Index = 0; u32Index + 1 < settings.u8AddressCount; u32Index += 2) {
-        const uint32_t u32First = settings.u32AddressList[u32Index];
-        const uint32_t u32Last = settings.u32AddressList[u32Index + 1];
-        summary.u64Filled += uint64_t{u32Last} - u32First + 1 - writtenIn(target, u32First, u32Last);
-    }
-    if (settings.u8PatchRequested) {
-        const uint32_t u32Check = settings.u32CheckAddress;
-        for (uint32_t u32Byte = 0; u32Byte < 2; u32Byte++)
-            if (inBlock(settings, u32Check + u32Byte) && writtenIn(target, u32Check + u32Byte, u32Check + u32Byte) == 0)
-                summary.u64Filled--;
-        placeCheckWord(target, u32Check, target.u16Target, bBigEndian);
-        summary.u8Patched = 1;
-        summary.u32CheckAddress = u32Check;
-    }
-    fix.pcLineEnd = fix.scan.lineEnd == LoaderLineEnd::CrLf ? "\r\n" : "\n";
+// ---- Writing while reading, or from the loader's image ---------------------------------------------
 
-    // Beside OUT under a name no other run uses, then in its place.
-    if (pathKind(pcOut) != FileKind::Missing && !mayWrite(pcOut)) {
-        fprintf(stderr, "mhxinfo: --fix: %s may not be written\n", pcOut);
-        return 1;
+// A line of the reading that writes as it reads: its facts as the scan's, S0 lines written while no
+// data was, each data record written while they come in ascending order. Anything else, and the
+// image is written from the loader's image instead.
+static void streamLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd end) {
+    ScanPass& pass = *static_cast<ScanPass*>(pContext);
+    ImageFix& fix = pass.fix;
+    FixScan& scan = fix.scan;
+    const uint32_t u32HeadersBefore = scan.u32Headers;
+    const uint64_t u64OfLengthBefore = scan.u64Reordered;
+    scanLine(pContext, pcLine, u32Chars, bWhole, end);
+    if (fix.u8Fallback) return;
+    if (scan.u32Headers != u32HeadersBefore) {
+        if (fix.u8DataWritten) {
+            fix.u8Fallback = 1;
+        } else {
+            putLine(fix, pcLine, u32Chars);
+        }
+        return;
     }
+    if (!pass.bRecord) return;
+    if (scan.u64Reordered != u64OfLengthBefore) {
+        fix.u8Fallback = 1;
+        return;
+    }
+    const LoaderRecord& record = fix.record;
+    fix.u8DataWritten = 1;
+    const uint64_t u64End = record.u64First + record.u32Count;
+    const uint32_t u32Count = u64End > u64AddressEnd ? static_cast<uint32_t>(u64AddressEnd - record.u64First) : record.u32Count;
+    if (record.u64First < u64AddressEnd && !writeRun(fix, record.u64First, record.pu8Data, u32Count)) fix.u8Fallback = 1;
+}
+
+// Opens a file beside OUT under a name no other run uses: false, after a message, when it cannot.
+static bool openTemporary(ImageFix& fix, const char* pcOut) {
     fix.pfOut = nullptr;
     for (uint32_t u32Try = 0; u32Try < 100 && fix.pfOut == nullptr; u32Try++) {
         const int s32Length = snprintf(fix.u8TempName, sizeof(fix.u8TempName), "%s.%u-%u.tmp", pcOut, processNumber(), u32Try);
@@ -450,17 +539,111 @@ int writeFixedImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunS
     }
     if (fix.pfOut == nullptr) {
         fprintf(stderr, "mhxinfo: --fix: cannot write %s\n", pcOut);
-        return 1;
+        return false;
     }
     fix.u8WriteFailed = 0;
     fix.u32OutUsed = 0;
-    putImage(fix, target, pfFile, settings);
+    return true;
+}
+
+// Ends the temporary file: in OUT's place (bKeep), or gone. False, after a message, when it could
+// not be written or put in place.
+static bool closeTemporary(ImageFix& fix, const char* pcOut, bool bKeep) {
     if (fflush(fix.pfOut) != 0 || ferror(fix.pfOut)) fix.u8WriteFailed = 1;
     if (fclose(fix.pfOut) != 0) fix.u8WriteFailed = 1;
-    if (fix.u8WriteFailed || replaceFile(fix.u8TempName, pcOut) != 0) {
-        remove(fix.u8TempName);
-        fprintf(stderr, "mhxinfo: --fix: cannot write %s\n", pcOut);
+    fix.pfOut = nullptr;
+    if (bKeep && !fix.u8WriteFailed && replaceFile(fix.u8TempName, pcOut) == 0) return true;
+    remove(fix.u8TempName);
+    if (!bKeep) return true;
+    fprintf(stderr, "mhxinfo: --fix: cannot write %s\n", pcOut);
+    return false;
+}
+
+// The facts that decide whether the fix writes, from its reading, and the options.
+static bool refused(const ImageFix& fix, const TargetImage& target, const RunSettings& settings, const FixOptions& options,
+                    bool bStream, char* pcWhy, uint32_t u32WhyBytes) {
+    FixFacts facts{};
+    fixFactsOfScan(fix, target, settings, options.bAllowBadSums, true, facts);
+    facts.u8CheckWordHoldsData = options.bCheckWordHoldsData;
+    if (!options.bAllowEmptyBlocks) {
+        if (bStream) {
+            for (uint32_t u32Block = 0; u32Block < fix.writer.u32Blocks && facts.u32EmptyBlock == 0; u32Block++)
+                if (!fix.writer.u8BlockWritten[u32Block]) facts.u32EmptyBlock = u32Block + 1;
+        } else {
+            fixFactsOfScan(fix, target, settings, options.bAllowBadSums, false, facts);
+            facts.u8CheckWordHoldsData = options.bCheckWordHoldsData;
+        }
+    }
+    return fixRefusal(facts, settings, pcWhy, u32WhyBytes);
+}
+
+int writeFixedImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunSettings& settings, const WalkInput& input,
+                    const FixOptions& options, char* pcWhy, uint32_t u32WhyBytes) {
+    if (pathKind(options.pcOut) != FileKind::Missing && !mayWrite(options.pcOut)) {
+        fprintf(stderr, "mhxinfo: --fix: %s may not be written\n", options.pcOut);
+        return 2;
+    }
+    if (!openTemporary(fix, options.pcOut)) return 2;
+    // Records in ascending order, as most images hold them: written as they are read.
+    if (options.bStream) {
+        memset(&fix.scan, 0, sizeof(fix.scan));
+        fix.u8Fallback = 0;
+        fix.u8DataWritten = 0;
+        startWriter(fix, settings, options, options.u32Length);
+        ScanPass pass{fix, target, false, false};
+        const bool bRead = seekFile(pfFile, 0) == 0 && readLoaderLines(target, pfFile, streamLine, &pass) == 0;
+        fix.scan.u8Known = bRead;
+        if (bRead && !fix.u8Fallback && recordLength(fix.scan.u64OfLength) == options.u32Length) {
+            const bool bRefused = refused(fix, target, settings, options, true, pcWhy, u32WhyBytes);
+            if (!bRefused) endWriter(fix);
+            if (!closeTemporary(fix, options.pcOut, !bRefused)) return 2;
+            return bRefused ? 1 : 0;
+        }
+        closeTemporary(fix, options.pcOut, false);
+        if (!openTemporary(fix, options.pcOut)) return 2;
+    }
+    // Else from the loader's image, in address order.
+    if (scanForFix(fix, target, pfFile, input, options.u8Fill, settings.u8PatchRequested != 0) != 0) {
+        closeTemporary(fix, options.pcOut, false);
+        snprintf(pcWhy, u32WhyBytes, "%s cannot be read again", settings.pcMhxFile);
         return 1;
     }
-    return 0;
+    if (refused(fix, target, settings, options, false, pcWhy, u32WhyBytes)) {
+        closeTemporary(fix, options.pcOut, false);
+        return 1;
+    }
+    FixOptions loaded = options;
+    loaded.u16Value = target.u16Target;
+    startWriter(fix, settings, loaded, recordLength(fix.scan.u64OfLength));
+    fix.summary.u64Reordered = fix.scan.u64Reordered;
+    fix.summary.u64Replaced = target.u64Replaced;
+    putHeaders(fix, target, pfFile);
+    fix.u64Window = 0;
+    for (uint64_t u64From = 0;;) {
+        const uint64_t u64First = nextWritten(target, u64From, u32CoverAddressSpace, true);
+        if (u64First >= u32CoverAddressSpace) break;
+        const uint64_t u64After = nextWritten(target, u64First, u32CoverAddressSpace, false);
+        writeRun(fix, u64First, target.u8Byte + u64First, static_cast<uint32_t>(u64After - u64First));
+        u64From = u64After;
+    }
+    // Above 0xFFFFFF, a window of the address space at a time in the image's place: the records
+    // that write there read again, their bytes in address order, each address once, the last write
+    // winning.
+    fillTo(fix, u32CoverAddressSpace);
+    for (uint32_t u32Window = 1; u32Window < u32Windows; u32Window++) {
+        if ((fix.scan.u64BeyondWindows[u32Window / 64] >> (u32Window % 64) & 1u) == 0) continue;
+        fix.u64Window = uint64_t{u32Window} << 24;
+        memset(target.u64Written, 0, sizeof(target.u64Written));
+        ScanPass pass{fix, target, false, false};
+        if (seekFile(pfFile, 0) != 0 || readLoaderLines(target, pfFile, loadWindowLine, &pass) != 0) fix.u8WriteFailed = 1;
+        for (uint64_t u64From = 0;;) {
+            const uint64_t u64First = nextWritten(target, u64From, u32CoverAddressSpace, true);
+            if (u64First >= u32CoverAddressSpace) break;
+            const uint64_t u64After = nextWritten(target, u64First, u32CoverAddressSpace, false);
+            writeRun(fix, fix.u64Window + u64First, target.u8Byte + u64First, static_cast<uint32_t>(u64After - u64First));
+            u64From = u64After;
+        }
+    }
+    endWriter(fix);
+    return closeTemporary(fix, options.pcOut, true) ? 0 : 2;
 }

@@ -73,13 +73,50 @@ struct FixSummary {
     uint8_t u8BigEndian;
 };
 
+// The data length of a whole record from the count of data records by length: the commonest, at
+// most 32 (of lengths as common, the longer).
+uint32_t recordLength(const uint64_t (&u64OfLength)[256]);
+
+// How the fix writes: OUT, the target's byte order and fill, what is allowed, and what the survey
+// of the image read tells.
+struct FixOptions {
+    const char* pcOut;
+    bool bBigEndian;
+    uint8_t u8Fill;
+    bool bAllowBadSums;
+    bool bAllowEmptyBlocks;
+    bool bCheckWordHoldsData;  // program data under the check word, not allowed
+    bool bStream;              // the data records came in ascending order: written as they are read
+    uint32_t u32Length;        // then: the commonest data length (at most 32)
+    uint16_t u16Value;         // then: the target's value
+};
+
+// The writer's state: where it is, the record it gathers, the blocks it fills.
+struct FixWriter {
+    uint64_t u64Next;          // the next address not written yet
+    uint64_t u64PendingFirst;
+    uint32_t u32Pending;
+    uint8_t u8Pending[32];
+    uint32_t u32Length;        // a whole record's data bytes
+    uint8_t u8Fill;
+    uint32_t u32Blocks;
+    uint32_t u32First[u32MaxAddresses / 2], u32Last[u32MaxAddresses / 2];
+    uint8_t u8BlockWritten[u32MaxAddresses / 2];  // a record wrote a byte of the block
+    uint8_t u8Check;           // with -p: the check word takes the value
+    uint32_t u32Check;
+    uint8_t u8CheckByte[2];
+    uint64_t u64Filled;
+};
+
 constexpr uint32_t u32MaxFixPath = 4096;
 struct ImageFix {
     FixScan scan;
+    FixWriter writer;
+    uint8_t u8Fallback;        // writing while reading gave up: the image is written from the loader's image
+    uint8_t u8DataWritten;
     uint64_t u64Window;        // the window a pass loads into the image: its first address
     FixSummary summary;
     LoaderRecord record;
-    const char* pcLineEnd;
     char u8TempName[u32MaxFixPath + 32];
     FILE* pfOut;
     uint8_t u8WriteFailed;
@@ -97,8 +134,10 @@ int scanForFix(ImageFix& fix, TargetImage& target, FILE* pfFile, const WalkInput
 void fixFactsOfScan(const ImageFix& fix, const TargetImage& target, const RunSettings& settings, bool bAllowBadSums,
                     bool bAllowEmptyBlocks, FixFacts& facts);
 
-// Writes the new image at pcOut from a scan of pfFile (open, at any position) and the loader's image
-// in target: the target's value in the check word with -p, high byte first with bBigEndian. Leaves
-// the summary. Returns 0, or 1 after printing why nothing was written.
-int writeFixedImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunSettings& settings, const char* pcOut,
-                    bool bBigEndian);
+// Writes the new image at options.pcOut from pfFile (open, at any position): while reading it where
+// options.bStream says its records come in ascending order, else from the loader's image (target's,
+// a load pass); with -p the target's value in the check word. Leaves the summary. Returns 0; 1 when
+// the fix refuses, with why in pcWhy and nothing written; 2 when OUT could not be written (after a
+// message; nothing half-written is left).
+int writeFixedImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunSettings& settings, const WalkInput& input,
+                    const FixOptions& options, char* pcWhy, uint32_t u32WhyBytes);

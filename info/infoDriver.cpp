@@ -415,29 +415,32 @@ static int runFix(InfoRun& run, FILE* pfMhxFile) {
     RunSettings& settings = run.settings;
     const char* pcOut = run.pcFixOut;
     char u8Why[768];
-    bool bRefused = true;
+    int s32Written = 1;
     if (fileKind(pfMhxFile) != FileKind::Regular) {
         snprintf(u8Why, sizeof(u8Why), "%s is no regular file: the fix must read it again", settings.pcMhxFile);
     } else if (isSameFile(pcOut, pfMhxFile)) {
         snprintf(u8Why, sizeof(u8Why), "%s is the image read, which the fix never writes: name another file", pcOut);
     } else if (settings.u8ProcedureRequested && !canCreateProcedureFile(settings.pcProcedureFile)) {
         snprintf(u8Why, sizeof(u8Why), "the procedure file %s cannot be created", settings.pcProcedureFile);
-    } else if (scanForFix(run.fix, run.target, pfMhxFile, run.listened, run.facts.u8Fill, settings.u8PatchRequested != 0) != 0) {
-        snprintf(u8Why, sizeof(u8Why), "%s cannot be read again", settings.pcMhxFile);
     } else {
-        FixFacts facts{};
-        fixFactsOfScan(run.fix, run.target, settings, isAllowed(run.facts, WarningKind::BadChecksum),
-                       isAllowed(run.facts, WarningKind::BlockWithoutData), facts);
-        facts.u8CheckWordHoldsData = checkWordHoldsProgramData(run.warnings);
-        bRefused = fixRefusal(facts, settings, u8Why, sizeof(u8Why));
+        // Most images hold their data records in ascending order, each address once: the survey
+        // read them so, and the fix writes while it reads them again.
+        const ImageSurvey& survey = run.survey;
+        FixOptions options{};
+        options.pcOut = pcOut;
+        options.bBigEndian = run.facts.u8BigEndian != 0;
+        options.u8Fill = run.facts.u8Fill;
+        options.bAllowBadSums = isAllowed(run.facts, WarningKind::BadChecksum);
+        options.bAllowEmptyBlocks = isAllowed(run.facts, WarningKind::BlockWithoutData);
+        options.bCheckWordHoldsData = checkWordHoldsProgramData(run.warnings);
+        options.bStream = survey.outOfOrder.u32Count == 0 && run.facts.outcome.readFailure == ReadFailure::None &&
+                          run.target.u8Known && run.target.pass == TargetPass::Stream;
+        options.u32Length = recordLength(survey.u64OfLength);
+        options.u16Value = run.target.u16Target;
+        s32Written = writeFixedImage(run.fix, run.target, pfMhxFile, settings, run.listened, options, u8Why, sizeof(u8Why));
     }
-    if (bRefused) {
-        fclose(pfMhxFile);
-        fprintf(stderr, "mhxinfo: --fix: %s\n", u8Why);
-        return 1;
-    }
-    const int s32Written = writeFixedImage(run.fix, run.target, pfMhxFile, settings, pcOut, run.facts.u8BigEndian != 0);
     fclose(pfMhxFile);
+    if (s32Written == 1) fprintf(stderr, "mhxinfo: --fix: %s\n", u8Why);
     if (s32Written != 0) return 1;
 
     // The same survey on what was written, with mhxsum's messages about it.

@@ -129,8 +129,11 @@ static bool surveyPlainStretch(ImageSurvey& survey, const RecordBatch& batch, ui
     const uint32_t u32RawBytes = batch.u32LineAt[u32First + u32Count] - batch.u32LineAt[u32First];
     const uint32_t u32CrLfLines = u32RawBytes - u32Count * (recordTextChars(0) + 1) - 2 * u32Bytes;
     PlainTally tally = startTally(survey);
-    loadData(survey, u32SpanFirst, u32Bytes, batch.u8Data + batch.u32DataAt[u32First], tally.u64Line + 1,
-             WalkBefore{view.u16ValueBefore, nullptr, 0}, true);
+    // One stretch to the loader: its records' lengths are noted one by one.
+    loadRecord(*survey.pTarget, survey.pMap, u32SpanFirst, u32Bytes, batch.u8Data + batch.u32DataAt[u32First],
+               tally.u64Line + 1, WalkBefore{view.u16ValueBefore, nullptr, 0}, true);
+    for (uint32_t u32Record = u32First; u32Record < u32First + u32Count; u32Record++)
+        survey.u64OfLength[batch.u8DataCount[u32Record]]++;
     if (survey.u8TrackLines)
         noteStretchLines(survey, batch, u32First, u32Count, tally.u64Line + 1, view.u8BlockBefore / 2, input);
     tally.u64Line += u32Count;

@@ -288,44 +288,70 @@ bool readLoaderRecord(const char* pcLine, uint32_t u32Chars, LoaderRecord& recor
     return true;
 }
 
+// A reading of lines: the line gathered so far where it began in an earlier piece of the file.
+struct LoaderLines {
+    TargetImage& target;
+    LoaderLineFunction pfnLine;
+    void* pContext;
+    uint32_t u32Chars;
+    bool bTooLong;
+};
+
+// Takes the next uBytes of the file: each line that ends in them goes to the listener, from where it
+// lies when it lies there whole, else from the line gathered. Returns true when a 0x1A ended the file.
+static bool takeLoaderBytes(LoaderLines& lines, const char* pcData, size_t uBytes) {
+    TargetImage& target = lines.target;
+    bool bCut = false;
+    if (const void* pCut = memchr(pcData, '\x1A', uBytes)) {
+        uBytes = static_cast<size_t>(static_cast<const char*>(pCut) - pcData);
+        bCut = true;
+    }
+    size_t uAt = 0;
+    while (uAt < uBytes) {
+        const char* pcFrom = pcData + uAt;
+        const char* pcLf = static_cast<const char*>(memchr(pcFrom, '\n', uBytes - uAt));
+        const size_t uPiece = pcLf != nullptr ? static_cast<size_t>(pcLf - pcFrom) : uBytes - uAt;
+        uAt += uPiece;
+        if (pcLf != nullptr && lines.u32Chars == 0 && !lines.bTooLong) {
+            // A whole line here: as it lies.
+            const bool bWhole = uPiece <= u32MaxLoaderLineChars;
+            const bool bCr = uPiece != 0 && bWhole && pcFrom[uPiece - 1] == '\r';
+            lines.pfnLine(lines.pContext, pcFrom, static_cast<uint32_t>(bWhole ? (bCr ? uPiece - 1 : uPiece) : 0), bWhole,
+                          bCr ? LoaderLineEnd::CrLf : LoaderLineEnd::Lf);
+            uAt++;
+            continue;
+        }
+        // The piece goes after what the line holds so far, as far as the line buffer takes it.
+        if (!lines.bTooLong) {
+            const size_t uRoom = sizeof(target.u8Line) - lines.u32Chars;
+            const size_t uTaken = uPiece < uRoom ? uPiece : uRoom;
+            memcpy(target.u8Line + lines.u32Chars, pcFrom, uTaken);
+            lines.u32Chars += static_cast<uint32_t>(uTaken);
+            lines.bTooLong = uTaken < uPiece;
+        }
+        if (pcLf == nullptr) break;
+        uAt++;
+        const bool bCr = lines.u32Chars != 0 && !lines.bTooLong && target.u8Line[lines.u32Chars - 1] == '\r';
+        lines.pfnLine(lines.pContext, target.u8Line, bCr ? lines.u32Chars - 1 : lines.u32Chars, !lines.bTooLong,
+                      bCr ? LoaderLineEnd::CrLf : LoaderLineEnd::Lf);
+        lines.u32Chars = 0;
+        lines.bTooLong = false;
+    }
+    return bCut;
+}
+
 int readLoaderLines(TargetImage& target, FILE* pfFile, LoaderLineFunction pfnLine, void* pContext) {
-    uint32_t u32Chars = 0;
-    bool bTooLong = false;
-    bool bEnd = false;
-    while (!bEnd) {
+    LoaderLines lines{target, pfnLine, pContext, 0, false};
+    // A pipe cannot be positioned: it is read from where it stands.
+    if (seekFile(pfFile, 0) != 0) clearerr(pfFile);
+    for (;;) {
         const size_t uRead = fread(target.u8Read, 1, sizeof(target.u8Read), pfFile);
         if (uRead == 0 && ferror(pfFile)) return 1;
-        bEnd = uRead == 0;
-        // A 0x1A ends the file: what follows it is not read.
-        size_t uUsed = uRead;
-        if (const void* pCut = memchr(target.u8Read, '\x1A', uRead)) {
-            uUsed = static_cast<size_t>(static_cast<const char*>(pCut) - target.u8Read);
-            bEnd = true;
-        }
-        size_t uAt = 0;
-        while (uAt < uUsed) {
-            const char* pcFrom = target.u8Read + uAt;
-            const char* pcLf = static_cast<const char*>(memchr(pcFrom, '\n', uUsed - uAt));
-            const size_t uPiece = pcLf != nullptr ? static_cast<size_t>(pcLf - pcFrom) : uUsed - uAt;
-            // The piece goes after what the line holds so far, as far as the line buffer takes it.
-            if (!bTooLong) {
-                const size_t uRoom = sizeof(target.u8Line) - u32Chars;
-                const size_t uTaken = uPiece < uRoom ? uPiece : uRoom;
-                memcpy(target.u8Line + u32Chars, pcFrom, uTaken);
-                u32Chars += static_cast<uint32_t>(uTaken);
-                bTooLong = uTaken < uPiece;
-            }
-            uAt += uPiece;
-            if (pcLf == nullptr) break;
-            uAt++;
-            const bool bCr = u32Chars != 0 && !bTooLong && target.u8Line[u32Chars - 1] == '\r';
-            pfnLine(pContext, target.u8Line, bCr ? u32Chars - 1 : u32Chars, !bTooLong, bCr ? LoaderLineEnd::CrLf : LoaderLineEnd::Lf);
-            u32Chars = 0;
-            bTooLong = false;
-        }
+        if (uRead == 0 || takeLoaderBytes(lines, target.u8Read, uRead)) break;
     }
     // The last line, without a line end.
-    if (u32Chars != 0 || bTooLong) pfnLine(pContext, target.u8Line, u32Chars, !bTooLong, LoaderLineEnd::None);
+    if (lines.u32Chars != 0 || lines.bTooLong)
+        pfnLine(pContext, target.u8Line, lines.u32Chars, !lines.bTooLong, LoaderLineEnd::None);
     return 0;
 }
 

@@ -67,7 +67,7 @@ struct TargetImage {
     void* pSpanContext;
     uint8_t u8SpanInOrder;
     uint64_t u64SpanNext;
-    char u8Read[1u << 16];                          // the whole-file pass: what it read
+    char u8Read[1u << 17];                          // the whole-file pass: what it read
     char u8Line[u32MaxLoaderLineChars];                   // and the line it gathers (a longer one is no record)
     alignas(uPlaneAlignment) uint8_t u8Byte[u32CoverAddressSpace];  // the load's image, by address
     alignas(64) uint64_t u64Written[u32CoverWords];   // with a kept span: bit a, a record wrote address a
@@ -119,7 +119,7 @@ bool readLoaderRecord(const char* pcLine, uint32_t u32Chars, LoaderRecord& recor
 // How a line ends as a loader reads lines: at LF, a CR before it part of the line end.
 enum class LoaderLineEnd : uint8_t { None, Lf, CrLf };
 
-// Reads pfFile from where it stands as a loader does: lines end in LF (a CR before it is part of the
+// Reads pfFile from its start (a pipe: from where it stands) as a loader does: lines end in LF (a CR before it is part of the
 // line end) and a 0x1A ends the file. Each line goes to pfnLine with its text (no line end), its
 // end, and whether it was whole: a line longer than any record is cut, and no record. Uses the
 // target's buffers. Returns 0, or 1 when the file cannot be read.

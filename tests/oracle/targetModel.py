@@ -27,7 +27,7 @@ loaded; unless allowed, a loaded record with a wrong checksum, a block no loaded
 the order asked for; and, whatever the image, OUT being IN (by a symbolic or hard link, ./ or the
 full path), OUT's folder missing, or IN read from a pipe. There the fix for all must be null, and
 mhxinfo --fix must exit 1 with a message "mhxinfo: --fix: " and leave OUT as it was (absent, or
-a file already there). Elsewhere the fix for all, when the image warns, is mhxinfo --fix fixed.mhx
+a file already there). Elsewhere the fix for all, where there is one, is mhxinfo --fix fixed.mhx
 with the options, and it and a direct mhxinfo --fix OUT (or --fix=OUT, over a file already there)
 must leave IN unchanged, exit 0, and write OUT as IN's loader image with every block filled and
 the check word holding IN's target value, outside the blocks the same bytes at the same addresses;
@@ -507,8 +507,9 @@ def compare(case, raw, run):
 # ---- mhxinfo --fix against the model ------------------------------------------------------------
 
 def address_zero_block(case):
-    """A block holds address 0, where mhxsum counts nothing: the known case --fix leaves with 2 or 3."""
-    return case.blocks[0][0] == 0
+    """A block holds address 0, where mhxsum counts nothing, or, without -p, address 1, which mhxsum
+    then leaves out with address 0 as its check word: the known cases --fix leaves with 2 or 3."""
+    return case.blocks[0][0] == 0 or (case.check is None and case.blocks[0][0] <= 1)
 
 
 def check_word_bytes(case, value):
@@ -517,9 +518,13 @@ def check_word_bytes(case, value):
     return {case.check: word[0], case.check + 1: word[1]}
 
 
-def refusals(case, found, memory, value):
+def refusals(case, found, memory, value, mhxsum_value):
     """Why --fix must refuse this image with these options, by the model: a list, empty when it
-    must write."""
+    must write. A check word holds what may be program data where a byte a record writes there is
+    not the fill byte, and the word is neither the target's value in the byte order asked for nor
+    mhxsum's value (mhxsum_value, None when mhxsum gives none) as mhxsum patches it, low byte first:
+    an image patched before it changed is no program data. A check word at address 0, or reaching
+    above 0xFFFFFF, is one no S2 record that mhxsum reads holds."""
     fill = 0xFF if case.fill is None else case.fill
     why = ["unread record line(s) %s" % found["unread"]] if found["unread"] else []
     if "bad_checksum" not in case.allow and not all(good for _, _, _, good in found["records"]):
@@ -527,9 +532,13 @@ def refusals(case, found, memory, value):
     if "block_without_data" not in case.allow:
         why += ["block %X,%X holds no byte" % block for block in case.blocks
                 if not any(a in memory for a in range(block[0], block[1] + 1))]
+    if case.check is not None and (case.check == 0 or case.check >= 0xFFFFFF):
+        why.append("the check word at %X, which no S2 record mhxsum reads holds" % case.check)
     if case.check is not None and "check_word_not_blank" not in case.allow:
         held = {a: memory[a] for a in check_word_bytes(case, value) if a in memory}
-        if any(byte != fill for byte in held.values()) and any(byte != check_word_bytes(case, value)[a] for a, byte in held.items()):
+        low_first = memory.get(case.check, fill) | memory.get(case.check + 1, fill) << 8
+        if (any(byte != fill for byte in held.values()) and any(byte != check_word_bytes(case, value)[a] for a, byte in held.items())
+                and low_first != mhxsum_value):
             why.append("the check word holds %s" % {"%X" % a: "%02X" % b for a, b in held.items()})
     return why
 
@@ -627,7 +636,7 @@ def check_fix(case, raw, run, folder):
     memory = load(raw, found["records"])
     fill = 0xFF if case.fill is None else case.fill
     value = target_value(memory, case.blocks, case.check, fill, case.algorithm)
-    why = refusals(case, found, memory, value)
+    why = refusals(case, found, memory, value, report["value"])
     if why:
         return None if fix is None else ("no fix for all, as --fix refuses (%s)" % "; ".join(why), shlex.join(fix))
     if fix is None:
@@ -647,6 +656,8 @@ def check_fix(case, raw, run, folder):
     with open(os.path.join(folder, "image.mhx"), "rb") as handle:
         if handle.read() != raw:
             return "the image read unchanged", "the fix changed it"
+    if not os.path.exists(os.path.join(folder, "fixed.mhx")):
+        return "the fix for all writes fixed.mhx", "%s wrote nothing" % shlex.join(command)
     with open(os.path.join(folder, "fixed.mhx"), "rb") as handle:
         problem = check_out(case, raw, found, memory, value, handle.read())
     return problem and ("after the fix for all: " + problem[0], problem[1], "(cd %s && %s)" % (folder, shlex.join(command)))
@@ -656,7 +667,7 @@ def check_fix(case, raw, run, folder):
 HOW = ["new"] * 14 + ["equals", "existing", "symlink", "dot", "hardlink", "absolute", "missing", "pipe"]
 
 
-def check_direct(case, raw, folder, info, mhxsum, rng):
+def check_direct(case, raw, folder, info, mhxsum, how, mhxsum_value):
     """None when mhxinfo --fix OUT with the case's options refuses exactly where the model says it
     must (exit 1, a message "mhxinfo: --fix: ", OUT not written) and else writes the image
     check_out asks for, on which mhxinfo (same options) exits as --fix did, 0 and with no warning
@@ -667,12 +678,11 @@ def check_direct(case, raw, folder, info, mhxsum, rng):
     memory = load(raw, found["records"])
     fill = 0xFF if case.fill is None else case.fill
     value = target_value(memory, case.blocks, case.check, fill, case.algorithm)
-    why = refusals(case, found, memory, value)
+    why = refusals(case, found, memory, value, mhxsum_value)
     os.mkdir(folder)
     image = os.path.join(folder, "image.mhx")
     with open(image, "wb") as handle:
         handle.write(raw)
-    how = rng.choice(HOW)
     out, source, before = "out.mhx", "image.mhx", None
     if how == "existing":
         before = b"S00600004844521B\nnot an image yet\n"
@@ -759,6 +769,7 @@ def main():
         path = os.path.join(work, "image.mhx")
         for n in range(args.count):
             case = make_case(rng)
+            how = rng.choice(HOW)
             raw = case.image()
             with open(path, "wb") as handle:
                 handle.write(raw)
@@ -766,7 +777,8 @@ def main():
             folders = [os.path.join(work, "fix%d" % n), os.path.join(work, "direct%d" % n)]
             results = [compare(case, raw, run)]
             if results[0] is None:
-                results = [check_fix(case, raw, run, folders[0]), check_direct(case, raw, folders[1], args.info, mhxsum, rng)]
+                results = [check_fix(case, raw, run, folders[0]), check_direct(case, raw, folders[1], args.info, mhxsum, how,
+                                                                                      json.loads(run.stdout)["value"])]
             if results == [None] * len(results):
                 continue
             wrong += 1
