@@ -383,7 +383,7 @@ static bool writeRun(ImageFix& fix, uint64_t u64First, const uint8_t* pu8Data, u
     if (u64First < writer.u64Next) return false;
     for (uint32_t u32Block = 0; u32Block < writer.u32Blocks; u32Block++)
         if (u64First <= writer.u32Last[u32Block] && u64First + u32Count > writer.u32First[u32Block]) writer.u8BlockWritten[u32Block] = 1;
-    fillTo(fix, u64First);
+    if (u64First != writer.u64Next) fillTo(fix, u64First);
     putBytes(fix, u64First, pu8Data, u32Count);
     writer.u64Next = u64First + u32Count;
     return true;
