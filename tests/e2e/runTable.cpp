@@ -1636,6 +1636,11 @@ TEST(InfoFix, WritesTheLoadersImageFilledSortedAndPatchedOrRefuses) {
         {"count_record_recounted", {"-ran", "1000,101F", "-mhx", "f.mhx"},
          {{"f.mhx", HDR + rec(0x1000, D16) + anyRec("S5", 2, 7, "") + END}}, 0, "",
          HDR + rec(0x1000, D16) + rec(0x1010, FF16) + anyRec("S5", 2, 2, "") + END},
+        // Every S0 line goes first, also one after data records (the image is then written from the
+        // loader's image, not while it is read).
+        {"header_lines_first", {"-ran", "1000,101F", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x1000, D16) + "S0030000FC\r\n" + rec(0x1010, D16) + END}}, 0, "",
+         HDR + "S0030000FC\r\n" + rec(0x1000, D16) + rec(0x1010, D16) + END},
         // A target that reads the check word high byte first.
         {"big_endian", {"--big-endian", "-ran", "1000,101F", "-p", "101E", "-mhx", "f.mhx"},
          {{"f.mhx", HDR + rec(0x1000, D16) + rec(0x1010, D16.substr(0, 28)) + END}}, 0, "",
@@ -1668,6 +1673,10 @@ TEST(InfoFix, WritesTheLoadersImageFilledSortedAndPatchedOrRefuses) {
          "mhxinfo: --fix: no record writes a byte of block 2 (0x2000-0x2003): its addresses are likely in another "
          "address space, and a value over it would cover filler only; check -ran, or, to fill it, --allow "
          "block_without_data\n", MISSING},
+        {"check_word_at_address_zero", {"-ran", "0,1F", "-p", "0", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x2, D16) + END}}, 1,
+         "mhxinfo: --fix: the check word at 0x0 would be in a record at load address 0, which mhxsum never reads nor "
+         "patches\n", MISSING},
         {"out_folder_missing", {"-ran", "1000,101F", "-mhx", "f.mhx"}, {{"f.mhx", sorted}}, 1,
          "mhxinfo: --fix: cannot write no/out.mhx\n", MISSING},
     };
