@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // fuzzInfo.cpp -- mhxinfo against mhxsum on a generated MHX file, from the input that runInput.h
 // describes (without the procedure file, which mhxinfo never writes).
-// Whatever the bytes, mhxinfo never changes the file, ends with 0, 1 or 2, fails exactly when
+// Whatever the bytes, mhxinfo never changes the file (nor does --fix, which writes a new image
+// exactly where it does not end with 1), ends with 0, 1 or 2, fails exactly when
 // mhxsum fails, with the same message, and otherwise reports mhxsum's value. Every input runs on
 // the same run record, as a long-lived caller would; for a sample of inputs the report must equal
 // that of a record as a fresh process has it (all zero).
@@ -19,6 +20,8 @@
 static char u8MhxPath[64];
 static char u8OutPath[64];
 static char u8ErrPath[64];
+static char u8FixArgument[80];  // --fix=PATH
+static const char* pcFixPath;
 static uint8_t u8After[1 << 20];
 static char u8Text[1 << 16];
 static char u8FreshText[1 << 16];
@@ -39,6 +42,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     snprintf(u8MhxPath, sizeof(u8MhxPath), "/tmp/mhxsum-fuzz-info-%d.mhx", s32Pid);
     snprintf(u8OutPath, sizeof(u8OutPath), "/tmp/mhxsum-fuzz-info-%d.out", s32Pid);
     snprintf(u8ErrPath, sizeof(u8ErrPath), "/tmp/mhxsum-fuzz-info-%d.err", s32Pid);
+    snprintf(u8FixArgument, sizeof(u8FixArgument), "--fix=/tmp/mhxsum-fuzz-info-%d.fixed", s32Pid);
+    pcFixPath = u8FixArgument + 6;
     return 0;
 }
 
@@ -118,6 +123,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pu8Data, size_t szSize) {
         if (s32Explain < 0 || s32Explain > 2) __builtin_trap();
         if (readFileBytes(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
             __builtin_trap();
+    }
+
+    // --fix on a sample: the file read as it was, and a new image exactly where it does not end
+    // with 1 (a refusal or an error writes nothing).
+    if (u32Inputs % 4 == 2) {
+        remove(pcFixPath);
+        ppcVector[1] = u8FixArgument;
+        const int s32Fix = captured(runShared, s32Count, ppcVector);
+        if (s32Fix < 0 || s32Fix > 3) __builtin_trap();
+        if (readFileBytes(u8MhxPath, u8After, sizeof(u8After)) != szImage || memcmp(u8After, pu8Image, szImage) != 0)
+            __builtin_trap();
+        FILE* pfFixed = fopen(pcFixPath, "rb");
+        if ((pfFixed != nullptr) != (s32Fix != 1)) __builtin_trap();
+        if (pfFixed != nullptr) fclose(pfFixed);
+        remove(pcFixPath);
     }
 
     // Then mhxsum with the same options (without --json).

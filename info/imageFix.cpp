@@ -546,18 +546,27 @@ static bool openTemporary(ImageFix& fix, const char* pcOut) {
     return true;
 }
 
-// Ends the temporary file: in OUT's place (bKeep), or gone. False, after a message, when it could
-// not be written or put in place.
+// Ends the temporary file: written whole and kept (bKeep), or gone. False, after a message, when it
+// could not be written.
 static bool closeTemporary(ImageFix& fix, const char* pcOut, bool bKeep) {
     if (fflush(fix.pfOut) != 0 || ferror(fix.pfOut)) fix.u8WriteFailed = 1;
     if (fclose(fix.pfOut) != 0) fix.u8WriteFailed = 1;
     fix.pfOut = nullptr;
-    if (bKeep && !fix.u8WriteFailed && replaceFile(fix.u8TempName, pcOut) == 0) return true;
+    if (bKeep && !fix.u8WriteFailed) return true;
     remove(fix.u8TempName);
     if (!bKeep) return true;
     fprintf(stderr, "mhxinfo: --fix: cannot write %s\n", pcOut);
     return false;
 }
+
+int commitFixedImage(ImageFix& fix, const char* pcOut) {
+    if (replaceFile(fix.u8TempName, pcOut) == 0) return 0;
+    remove(fix.u8TempName);
+    fprintf(stderr, "mhxinfo: --fix: cannot write %s\n", pcOut);
+    return 1;
+}
+
+void discardFixedImage(ImageFix& fix) { remove(fix.u8TempName); }
 
 // The facts that decide whether the fix writes, from its reading, and the options.
 static bool refused(const ImageFix& fix, const TargetImage& target, const RunSettings& settings, const FixOptions& options,

@@ -134,10 +134,18 @@ int scanForFix(ImageFix& fix, TargetImage& target, FILE* pfFile, const WalkInput
 void fixFactsOfScan(const ImageFix& fix, const TargetImage& target, const RunSettings& settings, bool bAllowBadSums,
                     bool bAllowEmptyBlocks, FixFacts& facts);
 
-// Writes the new image at options.pcOut from pfFile (open, at any position): while reading it where
-// options.bStream says its records come in ascending order, else from the loader's image (target's,
-// a load pass); with -p the target's value in the check word. Leaves the summary. Returns 0; 1 when
-// the fix refuses, with why in pcWhy and nothing written; 2 when OUT could not be written (after a
-// message; nothing half-written is left).
+// Writes the new image beside options.pcOut (in fix.u8TempName) from pfFile (open, at any position):
+// while reading it where options.bStream says its records come in ascending order, else from the
+// loader's image (target's, a load pass); with -p the target's value in the check word. Leaves the
+// summary. Returns 0, the image written whole beside OUT, for commitFixedImage or discardFixedImage;
+// 1 when the fix refuses, with why in pcWhy and nothing written; 2 when it could not be written
+// (after a message; nothing half-written is left).
 int writeFixedImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunSettings& settings, const WalkInput& input,
                     const FixOptions& options, char* pcWhy, uint32_t u32WhyBytes);
+
+// The image written in OUT's place, in one step. Returns 0, or 1 after a message (it is then gone,
+// and OUT as it was).
+int commitFixedImage(ImageFix& fix, const char* pcOut);
+
+// The image written removed: OUT stays as it was.
+void discardFixedImage(ImageFix& fix);

@@ -443,7 +443,8 @@ static int runFix(InfoRun& run, FILE* pfMhxFile) {
     if (s32Written == 1) fprintf(stderr, "mhxinfo: --fix: %s\n", u8Why);
     if (s32Written != 0) return 1;
 
-    // The same survey on what was written, with mhxsum's messages about it.
+    // The same survey on what was written, before it takes OUT's place: an image on which mhxsum
+    // still ends with a message is no fix.
     clearCoverageMap(run.map);
     clearS2Data(run.s2Data);
     initScanState(run.scanState);
@@ -452,11 +453,22 @@ static int runFix(InfoRun& run, FILE* pfMhxFile) {
     run.facts.outcome.pcIgnoredLastToken = ignoredLastToken(run.fileOptions);
     run.u8Quiet = 0;
     run.fix.scan.u8Known = 0;
-    settings.pcMhxFile = pcOut;
+    settings.pcMhxFile = run.fix.u8TempName;
     run.facts.pWrote = &run.fix.summary;
     FILE* pfFixed = nullptr;
-    if (surveyImage(run, pfFixed) != 0) return 1;
+    if (surveyImage(run, pfFixed) != 0) {
+        discardFixedImage(run.fix);
+        return 1;
+    }
     fclose(pfFixed);
+    if (run.facts.pcEndMessage != nullptr) {
+        discardFixedImage(run.fix);
+        fprintf(stderr, "mhxinfo: --fix: mhxsum would end with %.9s on the image written, which is then no fix: nothing written\n",
+                run.facts.pcEndMessage);
+        return 1;
+    }
+    if (commitFixedImage(run.fix, pcOut) != 0) return 1;
+    settings.pcMhxFile = pcOut;
     // mhxsum's procedure file, as mhxsum writes it for the new image.
     const RunOutcome& outcome = run.facts.outcome;
     if (settings.u8ProcedureRequested && outcome.pcMessage == nullptr &&

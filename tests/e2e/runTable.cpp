@@ -1677,6 +1677,12 @@ TEST(InfoFix, WritesTheLoadersImageFilledSortedAndPatchedOrRefuses) {
          {{"f.mhx", HDR + rec(0x2, D16) + END}}, 1,
          "mhxinfo: --fix: the check word at 0x0 would be in a record at load address 0, which mhxsum never reads nor "
          "patches\n", MISSING},
+        // The image written is checked before it takes OUT's place: mhxsum still failing on it (no
+        // block to fill) is no fix.
+        {"no_fix_where_mhxsum_still_fails", {"-mhx", "f.mhx"}, {{"f.mhx", sorted}}, 1,
+         "ERROR#104: MHX file does not contain all Flash block data\n"
+         "mhxinfo: --fix: mhxsum would end with ERROR#104 on the image written, which is then no fix: nothing written\n",
+         MISSING},
         {"out_folder_missing", {"-ran", "1000,101F", "-mhx", "f.mhx"}, {{"f.mhx", sorted}}, 1,
          "mhxinfo: --fix: cannot write no/out.mhx\n", MISSING},
     };
