@@ -55,6 +55,8 @@ static void scanLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool
     LoaderRecord& record = pass.fix.record;
     switch (pcLine[1]) {
         case '0':
+            // A CR left before the line end (CR CR LF) is no part of the header.
+            while (u32Chars > 2 && pcLine[u32Chars - 1] == '\r') u32Chars--;
             if (scan.u32Headers < u32KeptHeaders) {
                 scan.u32HeaderChars[scan.u32Headers] = u32Chars;
                 memcpy(scan.u8Header[scan.u32Headers], pcLine, u32Chars);
@@ -64,12 +66,13 @@ static void scanLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool
         case '1':
         case '2':
         case '3':
-            if (!readLoaderRecord(pcLine, u32Chars, record)) return;
+            if (!readLoaderRecord(pcLine, u32Chars, end, record)) return;
             if (!record.u8Sound) noteLineFact(scan.badDataSum, u64Line);
             if (record.u32Count == 0) return;
             scan.u64OfLength[record.u32Count]++;
             if (record.u64First < scan.u64PreviousEnd) scan.u64Reordered++;
             scan.u64PreviousEnd = record.u64First + record.u32Count;
+            if (scan.u64PreviousEnd > (uint64_t{1} << 32)) noteLineFact(scan.pastEnd, u64Line);
             if (scan.u64PreviousEnd > u32CoverAddressSpace) {
                 scan.u64Beyond++;
                 const uint64_t u64From = record.u64First > u32CoverAddressSpace ? record.u64First : u32CoverAddressSpace;
@@ -133,6 +136,7 @@ void fixFactsOfScan(const ImageFix& fix, const TargetImage& target, const RunSet
     const FixScan& scan = fix.scan;
     facts.u32Unread = scan.unread.u32Count;
     facts.u64UnreadLine = scan.unread.u64FirstLine;
+    facts.u64PastEndLine = scan.pastEnd.u64FirstLine;
     facts.u32BadDataSums = scan.badDataSum.u32Count;
     facts.u64BadSumLine = scan.badDataSum.u64FirstLine;
     facts.u8BadSumsAllowed = bAllowBadSums;
@@ -154,6 +158,12 @@ bool fixRefusal(const FixFacts& facts, const RunSettings& settings, char* pcText
     if (settings.u8PatchRequested && settings.u32CheckAddress >= u32CoverAddressSpace - 1) {
         snprintf(pcText, u32TextBytes, "the check word at 0x%X reaches above 0xFFFFFF, where no S2 record reaches",
                  settings.u32CheckAddress);
+        return true;
+    }
+    if (facts.u64PastEndLine != 0) {
+        snprintf(pcText, u32TextBytes,
+                 "line %llu holds data beyond 0xFFFFFFFF, where no S3 record reaches: correct it by hand",
+                 static_cast<unsigned long long>(facts.u64PastEndLine));
         return true;
     }
     if (facts.u32Unread != 0) {
@@ -462,10 +472,10 @@ static uint64_t nextWritten(const TargetImage& target, uint64_t u64From, uint64_
 }
 
 // A reading for a window above 0xFFFFFF: each record's bytes there go into the image, in file order.
-static void loadWindowLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd) {
+static void loadWindowLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd end) {
     ScanPass& pass = *static_cast<ScanPass*>(pContext);
     LoaderRecord& record = pass.fix.record;
-    if (!bWhole || !readLoaderRecord(pcLine, u32Chars, record) || record.u32Count == 0) return;
+    if (!bWhole || !readLoaderRecord(pcLine, u32Chars, end, record) || record.u32Count == 0) return;
     const uint64_t u64Base = pass.fix.u64Window;
     const uint64_t u64Last = record.u64First + record.u32Count - 1;
     if (u64Last < u64Base || record.u64First >= u64Base + u32CoverAddressSpace) return;
@@ -474,15 +484,21 @@ static void loadWindowLine(void* pContext, const char* pcLine, uint32_t u32Chars
     TargetImage& target = pass.target;
     for (uint64_t u64At = u64From; u64At <= u64To; u64At++) {
         const uint32_t u32At = static_cast<uint32_t>(u64At - u64Base);
-        target.u8Byte[u32At] = record.pu8Data[u64At - record.u64First];
-        target.u64Written[u32At / 64] |= uint64_t{1} << (u32At % 64);
+        const uint8_t u8New = record.pu8Data[u64At - record.u64First];
+        const uint64_t u64Bit = uint64_t{1} << (u32At % 64);
+        // A byte written again with another value: the last write wins, and it is counted.
+        if ((target.u64Written[u32At / 64] & u64Bit) != 0 && target.u8Byte[u32At] != u8New) pass.fix.summary.u64Replaced++;
+        target.u8Byte[u32At] = u8New;
+        target.u64Written[u32At / 64] |= u64Bit;
     }
 }
 
 // An S0 line of a reading that writes every one of them.
 static void putHeaderLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd) {
     ImageFix& fix = *static_cast<ImageFix*>(pContext);
-    if (bWhole && u32Chars >= 2 && pcLine[0] == 'S' && pcLine[1] == '0') putLine(fix, pcLine, u32Chars);
+    if (!bWhole || u32Chars < 2 || pcLine[0] != 'S' || pcLine[1] != '0') return;
+    while (u32Chars > 2 && pcLine[u32Chars - 1] == '\r') u32Chars--;
+    putLine(fix, pcLine, u32Chars);
 }
 
 static void putHeaders(ImageFix& fix, TargetImage& target, FILE* pfFile) {
@@ -512,7 +528,7 @@ static void streamLine(void* pContext, const char* pcLine, uint32_t u32Chars, bo
         if (fix.u8DataWritten) {
             fix.u8Fallback = 1;
         } else {
-            putLine(fix, pcLine, u32Chars);
+            putHeaderLine(&fix, pcLine, u32Chars, bWhole, end);
         }
         return;
     }

@@ -36,6 +36,7 @@ struct FixScan {
     uint64_t u64Beyond;        // data records holding addresses above 0xFFFFFF
     uint64_t u64BeyondWindows[u32Windows / 64];  // bit w: addresses w * 16 MiB on hold data (w from 1)
     LineFact badDataSum;       // data records with a wrong checksum
+    LineFact pastEnd;          // data records reaching beyond 0xFFFFFFFF
     LineFact unread;           // lines that would be data records but for a byte order mark, blanks or case
     UnreadWhy unreadWhy;       // why the first of them is none
     uint8_t u8Known;           // the whole file was read
@@ -43,6 +44,7 @@ struct FixScan {
 
 // The facts that decide whether --fix writes an image, from wherever they are known.
 struct FixFacts {
+    uint64_t u64PastEndLine;       // the first line with data beyond 0xFFFFFFFF, or 0
     uint32_t u32Unread;
     uint64_t u64UnreadLine;
     uint32_t u32BadDataSums;

@@ -234,6 +234,7 @@ void noteCheckWord(ImageSurvey& survey, uint32_t u32Address, uint32_t u32Count, 
 void loadData(ImageSurvey& survey, uint64_t u64First, uint32_t u32Count, const uint8_t* pu8Data, uint64_t u64Line,
               const WalkBefore& before, bool bFedWhole) {
     if (u32Count < 256) survey.u64OfLength[u32Count]++;
+    if (u64First + u32Count > (uint64_t{1} << 32)) noteFact(survey.pastEnd, u64Line);
     loadRecord(*survey.pTarget, survey.pMap, u64First, u32Count, pu8Data, u64Line, before, bFedWhole);
 }
 

@@ -95,6 +95,7 @@ struct ImageSurvey {
     LineFact badDataChecksum;     // those of them that are S1, S2 or S3 data records
     LineFact outOfOrder;
     uint64_t u64OfLength[256];    // data records a loader writes, by data length
+    LineFact pastEnd;             // data records that reach beyond 0xFFFFFFFF
     LineFact longLine;
     LineFact skippedLines;        // lines starting with S2 that are no record by the line rule
     LineVerdict firstSkippedWhy;  // why the first of them is none

@@ -409,6 +409,16 @@ static int surveyImage(InfoRun& run, FILE*& pfMhxFile) {
     return 0;
 }
 
+// Whether pcPath names the image read (open as pfMhxFile) or the image to write, pcOut.
+static bool namesImage(const char* pcPath, const char* pcOut, FILE* pfMhxFile) {
+    if (strcmp(pcPath, pcOut) == 0 || isSameFile(pcPath, pfMhxFile)) return true;
+    FILE* pfOut = fopen(pcOut, "rb");
+    if (pfOut == nullptr) return false;
+    const bool bSame = isSameFile(pcPath, pfOut);
+    fclose(pfOut);
+    return bSame;
+}
+
 // --fix: the new image from the loader's reading of the image read, unless a fact forbids it; then
 // the same survey on the new image, and its report. Returns the exit status.
 static int runFix(InfoRun& run, FILE* pfMhxFile) {
@@ -420,6 +430,8 @@ static int runFix(InfoRun& run, FILE* pfMhxFile) {
         snprintf(u8Why, sizeof(u8Why), "%s is no regular file: the fix must read it again", settings.pcMhxFile);
     } else if (isSameFile(pcOut, pfMhxFile)) {
         snprintf(u8Why, sizeof(u8Why), "%s is the image read, which the fix never writes: name another file", pcOut);
+    } else if (settings.u8ProcedureRequested && namesImage(settings.pcProcedureFile, pcOut, pfMhxFile)) {
+        snprintf(u8Why, sizeof(u8Why), "the procedure file %s is the image read or the image to write", settings.pcProcedureFile);
     } else if (settings.u8ProcedureRequested && !canCreateProcedureFile(settings.pcProcedureFile)) {
         snprintf(u8Why, sizeof(u8Why), "the procedure file %s cannot be created", settings.pcProcedureFile);
     } else {

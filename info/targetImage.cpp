@@ -7,6 +7,7 @@
 
 #include "scan/hexText.h"
 #include "scan/openFile.h"
+#include "scan/s2Record.h"
 
 void startTarget(TargetImage& target, TargetPass pass, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut) {
     target.pass = pass;
@@ -269,8 +270,20 @@ void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First,
     }
 }
 
-bool readLoaderRecord(const char* pcLine, uint32_t u32Chars, LoaderRecord& record) {
-    if (u32Chars < 4 || u32Chars % 2 != 0 || pcLine[0] != 'S' || pcLine[1] < '1' || pcLine[1] > '3') return false;
+bool readLoaderRecord(const char* pcLine, uint32_t u32Chars, LoaderLineEnd end, LoaderRecord& record) {
+    if (u32Chars < 4 || pcLine[0] != 'S' || pcLine[1] < '1' || pcLine[1] > '3') return false;
+    // An S2 line that mhxsum reads as a record (whole up to 98 characters, else its first 99) is
+    // read by its count: what follows the record's own characters is no part of it.
+    uint8_t u8Count = 0;
+    if (pcLine[1] == '2' && decodeHexPairs(pcLine + 2, &u8Count, 1) == 1) {
+        const uint32_t u32RecordChars = 2 + 2 * (u8Count + 1u);
+        const bool bWhole = u32Chars < u32MaxLineChars;
+        const uint32_t u32Seen = bWhole ? u32Chars : u32MaxLineChars;
+        if (u32RecordChars < u32Chars && u32RecordChars <= u32Seen &&
+            lineVerdict(pcLine, u32Seen, bWhole && end != LoaderLineEnd::None ? 1 : 0) == LineVerdict::Record)
+            u32Chars = u32RecordChars;
+    }
+    if (u32Chars % 2 != 0) return false;
     const uint32_t u32Pairs = (u32Chars - 2) / 2;
     if (u32Pairs > sizeof(record.u8Bytes) || decodeHexPairs(pcLine + 2, record.u8Bytes, u32Pairs) != u32Pairs ||
         record.u8Bytes[0] + 1u != u32Pairs)
@@ -313,9 +326,9 @@ static bool takeLoaderBytes(LoaderLines& lines, const char* pcData, size_t uByte
         const size_t uPiece = pcLf != nullptr ? static_cast<size_t>(pcLf - pcFrom) : uBytes - uAt;
         uAt += uPiece;
         if (pcLf != nullptr && lines.u32Chars == 0 && !lines.bTooLong) {
-            // A whole line here: as it lies.
-            const bool bWhole = uPiece <= u32MaxLoaderLineChars;
-            const bool bCr = uPiece != 0 && bWhole && pcFrom[uPiece - 1] == '\r';
+            // A whole line here: as it lies (the CR of its line end not counted in its length).
+            const bool bCr = uPiece != 0 && pcFrom[uPiece - 1] == '\r';
+            const bool bWhole = uPiece - (bCr ? 1 : 0) <= u32MaxLoaderLineChars;
             lines.pfnLine(lines.pContext, pcFrom, static_cast<uint32_t>(bWhole ? (bCr ? uPiece - 1 : uPiece) : 0), bWhole,
                           bCr ? LoaderLineEnd::CrLf : LoaderLineEnd::Lf);
             uAt++;
@@ -332,8 +345,9 @@ static bool takeLoaderBytes(LoaderLines& lines, const char* pcData, size_t uByte
         if (pcLf == nullptr) break;
         uAt++;
         const bool bCr = lines.u32Chars != 0 && !lines.bTooLong && target.u8Line[lines.u32Chars - 1] == '\r';
-        lines.pfnLine(lines.pContext, target.u8Line, bCr ? lines.u32Chars - 1 : lines.u32Chars, !lines.bTooLong,
-                      bCr ? LoaderLineEnd::CrLf : LoaderLineEnd::Lf);
+        const uint32_t u32Text = bCr ? lines.u32Chars - 1 : lines.u32Chars;
+        const bool bWhole = !lines.bTooLong && u32Text <= u32MaxLoaderLineChars;
+        lines.pfnLine(lines.pContext, target.u8Line, bWhole ? u32Text : 0, bWhole, bCr ? LoaderLineEnd::CrLf : LoaderLineEnd::Lf);
         lines.u32Chars = 0;
         lines.bTooLong = false;
     }
@@ -350,16 +364,18 @@ int readLoaderLines(TargetImage& target, FILE* pfFile, LoaderLineFunction pfnLin
         if (uRead == 0 || takeLoaderBytes(lines, target.u8Read, uRead)) break;
     }
     // The last line, without a line end.
-    if (lines.u32Chars != 0 || lines.bTooLong)
-        pfnLine(pContext, target.u8Line, lines.u32Chars, !lines.bTooLong, LoaderLineEnd::None);
+    if (lines.u32Chars != 0 || lines.bTooLong) {
+        const bool bWhole = !lines.bTooLong && lines.u32Chars <= u32MaxLoaderLineChars;
+        pfnLine(pContext, target.u8Line, bWhole ? lines.u32Chars : 0, bWhole, LoaderLineEnd::None);
+    }
     return 0;
 }
 
 // One line of the whole-file pass: a data record is loaded.
-static void loadLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd) {
+static void loadLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd end) {
     TargetImage& target = *static_cast<TargetImage*>(pContext);
     LoaderRecord record;
-    if (!bWhole || !readLoaderRecord(pcLine, u32Chars, record)) return;
+    if (!bWhole || !readLoaderRecord(pcLine, u32Chars, end, record)) return;
     loadRecord(target, nullptr, record.u64First, record.u32Count, record.pu8Data, 0, WalkBefore{u16CheckStart, nullptr, 0}, false);
 }
 

@@ -68,7 +68,7 @@ struct TargetImage {
     uint8_t u8SpanInOrder;
     uint64_t u64SpanNext;
     char u8Read[1u << 17];                          // the whole-file pass: what it read
-    char u8Line[u32MaxLoaderLineChars];                   // and the line it gathers (a longer one is no record)
+    char u8Line[u32MaxLoaderLineChars + 1];               // and the line it gathers, and the CR of its line end
     alignas(uPlaneAlignment) uint8_t u8Byte[u32CoverAddressSpace];  // the load's image, by address
     alignas(64) uint64_t u64Written[u32CoverWords];   // with a kept span: bit a, a record wrote address a
 };
@@ -104,8 +104,13 @@ struct WalkBefore {
 void loadRecord(TargetImage& target, const CoverageMap* pMap, uint64_t u64First, uint32_t u32Count,
                 const uint8_t* pu8Data, uint64_t u64Line, const WalkBefore& before, bool bFedWhole);
 
+// How a line ends as a loader reads lines: at LF, a CR before it part of the line end.
+enum class LoaderLineEnd : uint8_t { None, Lf, CrLf };
+
 // A data record as a loader reads it from one line: an S1, S2 or S3 line of hex pairs (either
-// case) whose count agrees, its load address, its data, and whether its checksum is right.
+// case) whose count agrees, its load address, its data, and whether its checksum is right. An S2
+// line that mhxsum reads as a record is read by its count, as mhxsum reads it: characters after
+// the record (blanks, say) are no part of it.
 struct LoaderRecord {
     char cType;  // '1', '2' or '3'
     uint64_t u64First;
@@ -114,10 +119,8 @@ struct LoaderRecord {
     uint8_t u8Sound;
     uint8_t u8Bytes[256];
 };
-bool readLoaderRecord(const char* pcLine, uint32_t u32Chars, LoaderRecord& record);
+bool readLoaderRecord(const char* pcLine, uint32_t u32Chars, LoaderLineEnd end, LoaderRecord& record);
 
-// How a line ends as a loader reads lines: at LF, a CR before it part of the line end.
-enum class LoaderLineEnd : uint8_t { None, Lf, CrLf };
 
 // Reads pfFile from its start (a pipe: from where it stands) as a loader does: lines end in LF (a CR before it is part of the
 // line end) and a 0x1A ends the file. Each line goes to pfnLine with its text (no line end), its

@@ -260,7 +260,7 @@ static bool printWrote(const InfoFacts& facts, const WarningList& warnings) {
     if (wrote.u64KeptBeyond != 0)
         printf("  above 0xFFFFFF: %llu S3 records, in address order, which mhxsum does not read\n",
                static_cast<unsigned long long>(wrote.u64KeptBeyond));
-    if (warnings.s32ExitStatus != 0) return false;
+    if (warnings.s32ExitStatus != 0 || warnings.u32Count != 0) return false;
     const RunSettings& settings = *facts.pSettings;
     printf("%s: no warnings; %s: %s 0x%04X\n", wrote.pcOut,
            settings.u8PatchRequested ? "mhxsum's value, the target's value and the check word agree"

@@ -409,6 +409,7 @@ static void fixFactsOfRun(const InfoRun& run, FixFacts& facts) {
         fixFactsOfScan(run.fix, run.target, run.settings, bAllowBadSums, bAllowEmpty, facts);
     } else {
         const ImageSurvey& survey = run.survey;
+        facts.u64PastEndLine = survey.pastEnd.u64FirstLine;
         facts.u32Unread = survey.unreadRecordLine.u32Count;
         facts.u64UnreadLine = survey.unreadRecordLine.u64FirstLine;
         facts.u32BadDataSums = survey.badDataChecksum.u32Count;

@@ -1641,6 +1641,14 @@ TEST(InfoFix, WritesTheLoadersImageFilledSortedAndPatchedOrRefuses) {
         {"header_lines_first", {"-ran", "1000,101F", "-mhx", "f.mhx"},
          {{"f.mhx", HDR + rec(0x1000, D16) + "S0030000FC\r\n" + rec(0x1010, D16) + END}}, 0, "",
          HDR + "S0030000FC\r\n" + rec(0x1000, D16) + rec(0x1010, D16) + END},
+        // What follows a record on its line (blanks) is no part of it, for mhxsum and the loader alike.
+        {"blanks_after_a_record", {"-ran", "1000,101F", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x1000, D16, "  \r\n") + rec(0x1010, D16) + END}}, 0, "",
+         HDR + rec(0x1000, D16) + rec(0x1010, D16) + END},
+        // A CR left before the line end of a header is no part of it.
+        {"header_with_cr_cr_lf", {"-ran", "1000,101F", "-mhx", "f.mhx"},
+         {{"f.mhx", "S00600004844521B\r\r\n" + rec(0x1000, D16) + rec(0x1010, D16) + END}}, 0, "",
+         HDR + rec(0x1000, D16) + rec(0x1010, D16) + END},
         // A target that reads the check word high byte first.
         {"big_endian", {"--big-endian", "-ran", "1000,101F", "-p", "101E", "-mhx", "f.mhx"},
          {{"f.mhx", HDR + rec(0x1000, D16) + rec(0x1010, D16.substr(0, 28)) + END}}, 0, "",
@@ -1683,6 +1691,14 @@ TEST(InfoFix, WritesTheLoadersImageFilledSortedAndPatchedOrRefuses) {
          "ERROR#104: MHX file does not contain all Flash block data\n"
          "mhxinfo: --fix: mhxsum would end with ERROR#104 on the image written, which is then no fix: nothing written\n",
          MISSING},
+        {"procedure_file_is_out", {"-ran", "1000,101F", "-d", "out.mhx", "-mhx", "f.mhx"}, {{"f.mhx", sorted}}, 1,
+         "mhxinfo: --fix: the procedure file out.mhx is the image read or the image to write\n", MISSING},
+        // The longest line read whole (1024 characters, its CR not counted): a record with a byte order
+        // mark and blanks before it still looks like one.
+        {"unread_longest_line", {"-ran", "1000,101F", "-mhx", "f.mhx"},
+         {{"f.mhx", HDR + rec(0x1000, D16) + "\xEF\xBB\xBF" + std::string(977, ' ') + rec(0x1010, D16) + END}}, 1,
+         "mhxinfo: --fix: 1 line would be data records but for what stands before them or their case (the first at line "
+         "3): a loader does not read them, and the new image would lose their data; correct them by hand\n", MISSING},
         {"out_folder_missing", {"-ran", "1000,101F", "-mhx", "f.mhx"}, {{"f.mhx", sorted}}, 1,
          "mhxinfo: --fix: cannot write no/out.mhx\n", MISSING},
     };
