@@ -1645,9 +1645,13 @@ TEST(InfoFix, WritesTheLoadersImageFilledSortedAndPatchedOrRefuses) {
         {"blanks_after_a_record", {"-ran", "1000,101F", "-mhx", "f.mhx"},
          {{"f.mhx", HDR + rec(0x1000, D16, "  \r\n") + rec(0x1010, D16) + END}}, 0, "",
          HDR + rec(0x1000, D16) + rec(0x1010, D16) + END},
-        // A CR left before the line end of a header is no part of it.
+        // A CR left before the line end of a header is no part of it, whether the image is written
+        // while it is read or (records out of order) from the loader's image.
         {"header_with_cr_cr_lf", {"-ran", "1000,101F", "-mhx", "f.mhx"},
          {{"f.mhx", "S00600004844521B\r\r\n" + rec(0x1000, D16) + rec(0x1010, D16) + END}}, 0, "",
+         HDR + rec(0x1000, D16) + rec(0x1010, D16) + END},
+        {"header_with_cr_cr_lf_records_out_of_order", {"-ran", "1000,101F", "-mhx", "f.mhx"},
+         {{"f.mhx", "S00600004844521B\r\r\n" + rec(0x1010, D16) + rec(0x1000, D16) + END}}, 0, "",
          HDR + rec(0x1000, D16) + rec(0x1010, D16) + END},
         // A target that reads the check word high byte first.
         {"big_endian", {"--big-endian", "-ran", "1000,101F", "-p", "101E", "-mhx", "f.mhx"},
