@@ -521,7 +521,7 @@ static void streamLine(void* pContext, const char* pcLine, uint32_t u32Chars, bo
     ImageFix& fix = pass.fix;
     FixScan& scan = fix.scan;
     const uint32_t u32HeadersBefore = scan.u32Headers;
-    const uint64_t u64OfLengthBefore = scan.u64Reordered;
+    const uint64_t u64ReorderedBefore = scan.u64Reordered;
     scanLine(pContext, pcLine, u32Chars, bWhole, end);
     if (fix.u8Fallback) return;
     if (scan.u32Headers != u32HeadersBefore) {
@@ -533,7 +533,7 @@ static void streamLine(void* pContext, const char* pcLine, uint32_t u32Chars, bo
         return;
     }
     if (!pass.bRecord) return;
-    if (scan.u64Reordered != u64OfLengthBefore) {
+    if (scan.u64Reordered != u64ReorderedBefore) {
         fix.u8Fallback = 1;
         return;
     }
