@@ -39,13 +39,6 @@ void addFill(FixRecipe& recipe, uint32_t u32First, uint32_t u32End) {
     recipe.u32Fills++;
 }
 
-void mergeRecipe(FixRecipe& into, const FixRecipe& from) {
-    into.u8Rewrite |= from.u8Rewrite;
-    into.u8Patch |= from.u8Patch;
-    for (uint32_t u32Fill = 0; u32Fill < from.u32Fills; u32Fill++)
-        addFill(into, from.u32FillFirst[u32Fill], from.u32FillEnd[u32Fill]);
-}
-
 const char* fixedImageName(const char* pcMhxFile) {
     if (strcmp(pcMhxFile, "fixed.mhx") == 0 || strcmp(pcMhxFile, "./fixed.mhx") == 0) return "fixed-2.mhx";
     FILE* pfFixed = fopen("fixed.mhx", "rb");

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // fixCommand.h -- the commands that fix what mhxinfo warns about: srec_cat rewrites the image
 // (sorted, each address once, holes filled, S2 records cut at block boundaries) into fixed.mhx, and
-// mhxsum patches the value. A warning's fix and the one fix for all of them are the same recipe,
-// merged, so that they never undo each other.
+// mhxsum patches the value; and the fix for all, mhxinfo --fix with the run's options.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +22,6 @@ struct FixRecipe {
 
 // A fill (of the run's fill byte) over the holes of u32First..u32End - 1; a fill inside one already there is none.
 void addFill(FixRecipe& recipe, uint32_t u32First, uint32_t u32End);
-
-// Everything recipe `from` does, added to `into`.
-void mergeRecipe(FixRecipe& into, const FixRecipe& from);
 
 // What every srec_cat command must know about the image and the run.
 struct FixContext {

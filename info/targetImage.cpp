@@ -371,22 +371,6 @@ int readLoaderLines(TargetImage& target, FILE* pfFile, LoaderLineFunction pfnLin
     return 0;
 }
 
-// One line of the whole-file pass: a data record is loaded.
-static void loadLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd end) {
-    TargetImage& target = *static_cast<TargetImage*>(pContext);
-    LoaderRecord record;
-    if (!bWhole || !readLoaderRecord(pcLine, u32Chars, end, record)) return;
-    loadRecord(target, nullptr, record.u64First, record.u32Count, record.pu8Data, 0, WalkBefore{u16CheckStart, nullptr, 0}, false);
-}
-
-int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut) {
-    startTarget(target, TargetPass::Load, input, u8Fill, bLeaveOut);
-    // The walk ended early: there is nothing of its own to compare with (loadLine gives no map).
-    if (readLoaderLines(target, pfFile, loadLine, &target) != 0) return 1;
-    endTarget(target, u16CheckStart);
-    return 0;
-}
-
 void endTarget(TargetImage& target, uint16_t u16WalkValue) {
     if (target.pass == TargetPass::Stream) {
         if (!target.u8InOrder) return;

@@ -67,7 +67,7 @@ struct TargetImage {
     void* pSpanContext;
     uint8_t u8SpanInOrder;
     uint64_t u64SpanNext;
-    char u8Read[1u << 17];                          // the whole-file pass: what it read
+    char u8Read[1u << 17];                          // the loader's reading of lines: what it read
     char u8Line[u32MaxLoaderLineChars + 1];               // and the line it gathers, and the CR of its line end
     alignas(uPlaneAlignment) uint8_t u8Byte[u32CoverAddressSpace];  // the load's image, by address
     alignas(64) uint64_t u64Written[u32CoverWords];   // with a kept span: bit a, a record wrote address a
@@ -122,19 +122,12 @@ struct LoaderRecord {
 bool readLoaderRecord(const char* pcLine, uint32_t u32Chars, LoaderLineEnd end, LoaderRecord& record);
 
 
-// Reads pfFile from its start (a pipe: from where it stands) as a loader does: lines end in LF (a CR before it is part of the
-// line end) and a 0x1A ends the file. Each line goes to pfnLine with its text (no line end), its
+// Reads pfFile from its start (a pipe: from where it stands) as a loader does: lines end in LF (a
+// CR before it is part of the line end) and a 0x1A ends the file. Each line goes to pfnLine with its text (no line end), its
 // end, and whether it was whole: a line longer than any record is cut, and no record. Uses the
 // target's buffers. Returns 0, or 1 when the file cannot be read.
 using LoaderLineFunction = void (*)(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd end);
 int readLoaderLines(TargetImage& target, FILE* pfFile, LoaderLineFunction pfnLine, void* pContext);
-
-// The loader's pass over the whole file, without the walk: for an image whose walk ended early at a
-// record mhxsum cannot read, which a loader reads. Lines end in LF (a CR before it is part of the
-// line end), a 0x1A ends the file, and every whole S1, S2 or S3 line of hex pairs whose count
-// agrees is a record. Starts a load pass (as startTarget) and ends it (as endTarget). Returns 0, or
-// 1 when the file cannot be read (the value is then unknown).
-int loadWholeFile(TargetImage& target, FILE* pfFile, const WalkInput& input, uint8_t u8Fill, bool bLeaveOut);
 
 // Ends the pass, u16WalkValue the walk's value at the end: the value, where the pass could tell it
 // (u8Known); a stream whose records did not come in order cannot, and the image is then read

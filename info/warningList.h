@@ -40,7 +40,6 @@ struct WarningList {
     Warning warning[u32MaxWarnings];
     uint32_t u32NotAllowed;    // the warnings that make the exit status 2
     uint32_t u32Fixable;       // those of them that have a command
-    FixRecipe combined;        // every fix of a warning not allowed, merged
     const char* pcFixAllHeldBack;  // there are fixes, but none for all: why (what mhxinfo --fix would refuse), or null
     char u8HeldBackText[768];
     uint32_t u32FixAllCommands;    // 1: mhxinfo --fix, with the run's options

@@ -36,7 +36,6 @@ void addWarning(RuleContext& rules, WarningKind kind, const char* pcText, const 
     list.u32NotAllowed++;
     if (pRecipe == nullptr) return;
     list.u32Fixable++;
-    mergeRecipe(list.combined, *pRecipe);
 }
 
 // --- the check word ------------------------------------------------------------------------------
@@ -427,7 +426,6 @@ void applyRules(InfoRun& run) {
     list.u32Count = 0;
     list.u32NotAllowed = 0;
     list.u32Fixable = 0;
-    list.combined = FixRecipe{};
     list.u32FixAllCommands = 0;
     list.pcFixAllHeldBack = nullptr;
     RuleContext rules{run.facts, run.survey, run.settings, run.map, list,
