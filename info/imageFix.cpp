@@ -113,20 +113,28 @@ int scanForFix(ImageFix& fix, TargetImage& target, FILE* pfFile, const WalkInput
     return 0;
 }
 
+// The first address from u64From (below u64End) whose written bit is bSet, or u64End.
+static uint64_t nextWritten(const TargetImage& target, uint64_t u64From, uint64_t u64End, bool bSet) {
+    while (u64From < u64End) {
+        uint64_t u64Bits = target.u64Written[u64From / 64];
+        if (!bSet) u64Bits = ~u64Bits;
+        u64Bits &= ~uint64_t{0} << (u64From % 64);
+        if (u64Bits != 0) {
+            const uint64_t u64Found = (u64From & ~uint64_t{63}) + static_cast<uint64_t>(__builtin_ctzll(u64Bits));
+            return u64Found < u64End ? u64Found : u64End;
+        }
+        u64From = (u64From & ~uint64_t{63}) + 64;
+    }
+    return u64End;
+}
+
 // The first block (1-based) that no record writes a byte of, or 0.
 static uint32_t firstEmptyBlock(const TargetImage& target, const RunSettings& settings) {
     for (uint32_t u32Index = 0; u32Index + 1 < settings.u8AddressCount; u32Index += 2) {
-        const uint32_t u32First = settings.u32AddressList[u32Index];
-        const uint32_t u32Last = settings.u32AddressList[u32Index + 1];
-        if (u32First > u32Last || u32Last >= u32CoverAddressSpace) continue;
-        bool bWritten = false;
-        for (uint32_t u32Word = u32First / 64; u32Word <= u32Last / 64 && !bWritten; u32Word++) {
-            const uint32_t u32Low = u32Word == u32First / 64 ? u32First % 64 : 0;
-            const uint32_t u32High = u32Word == u32Last / 64 ? u32Last % 64 : 63;
-            const uint64_t u64Bits = (~uint64_t{0} >> (63 - u32High)) & (~uint64_t{0} << u32Low);
-            bWritten = (target.u64Written[u32Word] & u64Bits) != 0;
-        }
-        if (!bWritten) return u32Index / 2 + 1;
+        const uint64_t u64First = settings.u32AddressList[u32Index];
+        const uint64_t u64End = uint64_t{settings.u32AddressList[u32Index + 1]} + 1;
+        if (u64First >= u64End || u64End > u32CoverAddressSpace) continue;
+        if (nextWritten(target, u64First, u64End, true) == u64End) return u32Index / 2 + 1;
     }
     return 0;
 }
@@ -134,11 +142,9 @@ static uint32_t firstEmptyBlock(const TargetImage& target, const RunSettings& se
 void fixFactsOfScan(const ImageFix& fix, const TargetImage& target, const RunSettings& settings, bool bAllowBadSums,
                     bool bAllowEmptyBlocks, FixFacts& facts) {
     const FixScan& scan = fix.scan;
-    facts.u32Unread = scan.unread.u32Count;
-    facts.u64UnreadLine = scan.unread.u64FirstLine;
-    facts.u64PastEndLine = scan.pastEnd.u64FirstLine;
-    facts.u32BadDataSums = scan.badDataSum.u32Count;
-    facts.u64BadSumLine = scan.badDataSum.u64FirstLine;
+    facts.unread = scan.unread;
+    facts.pastEnd = scan.pastEnd;
+    facts.badDataSums = scan.badDataSum;
     facts.u8BadSumsAllowed = bAllowBadSums;
     facts.u32EmptyBlock = bAllowEmptyBlocks ? 0 : firstEmptyBlock(target, settings);
 }
@@ -160,24 +166,26 @@ bool fixRefusal(const FixFacts& facts, const RunSettings& settings, char* pcText
                  settings.u32CheckAddress);
         return true;
     }
-    if (facts.u64PastEndLine != 0) {
+    if (facts.pastEnd.u32Count != 0) {
         snprintf(pcText, u32TextBytes,
                  "line %llu holds data beyond 0xFFFFFFFF, where no S3 record reaches: correct it by hand",
-                 static_cast<unsigned long long>(facts.u64PastEndLine));
+                 static_cast<unsigned long long>(facts.pastEnd.u64FirstLine));
         return true;
     }
-    if (facts.u32Unread != 0) {
+    if (facts.unread.u32Count != 0) {
         snprintf(pcText, u32TextBytes,
                  "%u line%s would be data records but for what stands before them or their case (the first at line "
                  "%llu): a loader does not read them, and the new image would lose their data; correct them by hand",
-                 facts.u32Unread, facts.u32Unread == 1 ? "" : "s", static_cast<unsigned long long>(facts.u64UnreadLine));
+                 facts.unread.u32Count, facts.unread.u32Count == 1 ? "" : "s",
+                 static_cast<unsigned long long>(facts.unread.u64FirstLine));
         return true;
     }
-    if (facts.u32BadDataSums != 0 && !facts.u8BadSumsAllowed) {
+    if (facts.badDataSums.u32Count != 0 && !facts.u8BadSumsAllowed) {
         snprintf(pcText, u32TextBytes,
                  "%u data record%s with a wrong checksum (the first at line %llu): the data may be damaged; rebuild the "
                  "image, or, if the data are right, --allow bad_checksum",
-                 facts.u32BadDataSums, facts.u32BadDataSums == 1 ? "" : "s", static_cast<unsigned long long>(facts.u64BadSumLine));
+                 facts.badDataSums.u32Count, facts.badDataSums.u32Count == 1 ? "" : "s",
+                 static_cast<unsigned long long>(facts.badDataSums.u64FirstLine));
         return true;
     }
     if (facts.u8CheckWordHoldsData) {
@@ -456,21 +464,6 @@ static void endWriter(ImageFix& fix) {
     flushOut(fix);
 }
 
-// The first address from u64From (below u64End) whose written bit is bSet, or u64End.
-static uint64_t nextWritten(const TargetImage& target, uint64_t u64From, uint64_t u64End, bool bSet) {
-    while (u64From < u64End) {
-        uint64_t u64Bits = target.u64Written[u64From / 64];
-        if (!bSet) u64Bits = ~u64Bits;
-        u64Bits &= ~uint64_t{0} << (u64From % 64);
-        if (u64Bits != 0) {
-            const uint64_t u64Found = (u64From & ~uint64_t{63}) + static_cast<uint64_t>(__builtin_ctzll(u64Bits));
-            return u64Found < u64End ? u64Found : u64End;
-        }
-        u64From = (u64From & ~uint64_t{63}) + 64;
-    }
-    return u64End;
-}
-
 // A reading for a window above 0xFFFFFF: each record's bytes there go into the image, in file order.
 static void loadWindowLine(void* pContext, const char* pcLine, uint32_t u32Chars, bool bWhole, LoaderLineEnd end) {
     ScanPass& pass = *static_cast<ScanPass*>(pContext);
@@ -588,18 +581,24 @@ void discardFixedImage(ImageFix& fix) { remove(fix.u8TempName); }
 static bool refused(const ImageFix& fix, const TargetImage& target, const RunSettings& settings, const FixOptions& options,
                     bool bStream, char* pcWhy, uint32_t u32WhyBytes) {
     FixFacts facts{};
-    fixFactsOfScan(fix, target, settings, options.bAllowBadSums, true, facts);
+    // Written while read, no image is kept: the writer knows the blocks that records wrote.
+    fixFactsOfScan(fix, target, settings, options.bAllowBadSums, options.bAllowEmptyBlocks || bStream, facts);
+    for (uint32_t u32Block = 0; bStream && !options.bAllowEmptyBlocks && u32Block < fix.writer.u32Blocks && facts.u32EmptyBlock == 0;
+         u32Block++)
+        if (!fix.writer.u8BlockWritten[u32Block]) facts.u32EmptyBlock = u32Block + 1;
     facts.u8CheckWordHoldsData = options.bCheckWordHoldsData;
-    if (!options.bAllowEmptyBlocks) {
-        if (bStream) {
-            for (uint32_t u32Block = 0; u32Block < fix.writer.u32Blocks && facts.u32EmptyBlock == 0; u32Block++)
-                if (!fix.writer.u8BlockWritten[u32Block]) facts.u32EmptyBlock = u32Block + 1;
-        } else {
-            fixFactsOfScan(fix, target, settings, options.bAllowBadSums, false, facts);
-            facts.u8CheckWordHoldsData = options.bCheckWordHoldsData;
-        }
-    }
     return fixRefusal(facts, settings, pcWhy, u32WhyBytes);
+}
+
+// The runs of the loader's image that records wrote, at the window fix.u64Window, to the writer.
+static void writeImageRuns(ImageFix& fix, const TargetImage& target) {
+    for (uint64_t u64From = 0;;) {
+        const uint64_t u64First = nextWritten(target, u64From, u32CoverAddressSpace, true);
+        if (u64First >= u32CoverAddressSpace) return;
+        const uint64_t u64After = nextWritten(target, u64First, u32CoverAddressSpace, false);
+        writeRun(fix, fix.u64Window + u64First, target.u8Byte + u64First, static_cast<uint32_t>(u64After - u64First));
+        u64From = u64After;
+    }
 }
 
 int writeFixedImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunSettings& settings, const WalkInput& input,
@@ -644,13 +643,7 @@ int writeFixedImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunS
     fix.summary.u64Replaced = target.u64Replaced;
     putHeaders(fix, target, pfFile);
     fix.u64Window = 0;
-    for (uint64_t u64From = 0;;) {
-        const uint64_t u64First = nextWritten(target, u64From, u32CoverAddressSpace, true);
-        if (u64First >= u32CoverAddressSpace) break;
-        const uint64_t u64After = nextWritten(target, u64First, u32CoverAddressSpace, false);
-        writeRun(fix, u64First, target.u8Byte + u64First, static_cast<uint32_t>(u64After - u64First));
-        u64From = u64After;
-    }
+    writeImageRuns(fix, target);
     // Above 0xFFFFFF, a window of the address space at a time in the image's place: the records
     // that write there read again, their bytes in address order, each address once, the last write
     // winning.
@@ -661,13 +654,7 @@ int writeFixedImage(ImageFix& fix, TargetImage& target, FILE* pfFile, const RunS
         memset(target.u64Written, 0, sizeof(target.u64Written));
         ScanPass pass{fix, target, false, false};
         if (seekFile(pfFile, 0) != 0 || readLoaderLines(target, pfFile, loadWindowLine, &pass) != 0) fix.u8WriteFailed = 1;
-        for (uint64_t u64From = 0;;) {
-            const uint64_t u64First = nextWritten(target, u64From, u32CoverAddressSpace, true);
-            if (u64First >= u32CoverAddressSpace) break;
-            const uint64_t u64After = nextWritten(target, u64First, u32CoverAddressSpace, false);
-            writeRun(fix, fix.u64Window + u64First, target.u8Byte + u64First, static_cast<uint32_t>(u64After - u64First));
-            u64From = u64After;
-        }
+        writeImageRuns(fix, target);
     }
     endWriter(fix);
     return closeTemporary(fix, options.pcOut, true) ? 0 : 2;

@@ -44,11 +44,9 @@ struct FixScan {
 
 // The facts that decide whether --fix writes an image, from wherever they are known.
 struct FixFacts {
-    uint64_t u64PastEndLine;       // the first line with data beyond 0xFFFFFFFF, or 0
-    uint32_t u32Unread;
-    uint64_t u64UnreadLine;
-    uint32_t u32BadDataSums;
-    uint64_t u64BadSumLine;
+    LineFact pastEnd;              // data beyond 0xFFFFFFFF
+    LineFact unread;               // lines that look like data records and are not read
+    LineFact badDataSums;          // data records with a wrong checksum
     uint8_t u8BadSumsAllowed;
     uint8_t u8CheckWordHoldsData;  // program data the fix would write over, and not allowed
     uint32_t u32EmptyBlock;        // 1-based: the first block no record writes a byte of (not allowed); 0 none

@@ -408,11 +408,9 @@ static void fixFactsOfRun(const InfoRun& run, FixFacts& facts) {
         fixFactsOfScan(run.fix, run.target, run.settings, bAllowBadSums, bAllowEmpty, facts);
     } else {
         const ImageSurvey& survey = run.survey;
-        facts.u64PastEndLine = survey.pastEnd.u64FirstLine;
-        facts.u32Unread = survey.unreadRecordLine.u32Count;
-        facts.u64UnreadLine = survey.unreadRecordLine.u64FirstLine;
-        facts.u32BadDataSums = survey.badDataChecksum.u32Count;
-        facts.u64BadSumLine = survey.badDataChecksum.u64FirstLine;
+        facts.pastEnd = survey.pastEnd;
+        facts.unread = survey.unreadRecordLine;
+        facts.badDataSums = survey.badDataChecksum;
         facts.u8BadSumsAllowed = bAllowBadSums;
         facts.u32EmptyBlock = 0;
         for (uint32_t u32Block = 0; u32Block < info.u32Blocks && !bAllowEmpty && facts.u32EmptyBlock == 0; u32Block++)
